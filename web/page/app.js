@@ -220,6 +220,8 @@ function scan(file, started = performance.now()) {
 ui.file.addEventListener('change', () => {
   const started = performance.now();
   if (ui.file.files.length > 0) scan(ui.file.files[0], started);
+  // Picking the same file again (after it changed on disk) is a new scan.
+  ui.file.value = '';
 });
 
 for (const box of [ui.title, ui.status]) {
