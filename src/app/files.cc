@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "util/fatal.h"
 
@@ -43,6 +44,23 @@ bool identify(int fd, file_identity* id) {
   const HANDLE h = reinterpret_cast<HANDLE>(handle);
   // A console, a pipe or NUL: never the source, so nothing to compare.
   if (GetFileType(h) != FILE_TYPE_DISK) return true;
+  // The 128-bit file id first: Wine gives it for every handle, also for a
+  // standard output inherited from a Unix process, where the older call
+  // fails.  File systems without it (FAT) take the older call, and their
+  // volume serial numbers are short, so the two kinds never compare equal.
+  FILE_ID_INFO file_id;
+  if (GetFileInformationByHandleEx(h, FileIdInfo, &file_id, sizeof file_id)) {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    static_assert(sizeof file_id.FileId.Identifier == 16);
+    std::memcpy(&low, file_id.FileId.Identifier, 8);
+    std::memcpy(&high, file_id.FileId.Identifier + 8, 8);
+    id->known = true;
+    id->volume = file_id.VolumeSerialNumber;
+    id->index = low;
+    id->index_high = high;
+    return true;
+  }
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(h, &info)) {
     errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
@@ -146,7 +164,8 @@ constexpr int kStandardOutput = STDOUT_FILENO;
 bool same_file(const file_identity& a, const file_identity& b) {
   if (!a.known || !b.known) return false;
   if (a.device != 0 && a.device == b.device) return true;
-  return a.volume == b.volume && a.index == b.index;
+  return a.volume == b.volume && a.index == b.index &&
+         a.index_high == b.index_high;
 }
 
 std::FILE* open_source(const std::string& path) {

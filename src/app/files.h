@@ -19,8 +19,9 @@ namespace bondscope {
 struct file_identity {
   bool known = false;  ///< false: no file is behind the stream (closed)
   std::uint64_t volume = 0;
-  std::uint64_t index = 0;
-  std::uint64_t device = 0;  ///< the device a device node names, else 0
+  std::uint64_t index = 0;       ///< the file's number on its volume
+  std::uint64_t index_high = 0;  ///< its high half, where it is 128 bits
+  std::uint64_t device = 0;      ///< the device a device node names, else 0
 };
 
 bool same_file(const file_identity& a, const file_identity& b);
