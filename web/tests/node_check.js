@@ -124,13 +124,21 @@ function scratch(name) {
 
 // Both programs are given argument 0 as node gives it to the WebAssembly
 // one: the script's full path.
-function runProgram(side, args, dir) {
-  const run =
-    side === 'native'
-      ? spawnSync(options.native, args, { cwd: dir, argv0: options.wasm, timeout: 60000 })
-      : spawnSync(process.execPath, [options.wasm, ...args], { cwd: dir, timeout: 60000 });
-  if (run.error) throw run.error;
-  return { status: run.status, stdout: run.stdout, stderr: run.stderr };
+// `stdout`: a file in the scratch folder to append standard output to,
+// instead of a pipe.
+function runProgram(side, args, dir, stdout) {
+  const out = stdout ? fs.openSync(path.join(dir, stdout), 'a') : 'pipe';
+  const spawnOptions = { cwd: dir, timeout: 60000, stdio: ['ignore', out, 'pipe'] };
+  try {
+    const run =
+      side === 'native'
+        ? spawnSync(options.native, args, { ...spawnOptions, argv0: options.wasm })
+        : spawnSync(process.execPath, [options.wasm, ...args], spawnOptions);
+    if (run.error) throw run.error;
+    return { status: run.status, stdout: run.stdout || Buffer.alloc(0), stderr: run.stderr };
+  } finally {
+    if (stdout) fs.closeSync(out);
+  }
 }
 
 const optionSets = [[], ['-t'], ['-s'], ['-ts']];
@@ -157,6 +165,8 @@ programCases.push(
   { name: 'destination in a missing folder', args: ['card.mcr', 'nowhere/out.txt'] },
   { name: 'destination is a folder', args: ['card.mcr', 'folder'] },
   { name: 'destination is full', args: ['-ts', 'card.mcr', '/dev/full'] },
+  { name: 'standard output to a file', args: ['-ts', 'several.bin'], stdout: 'out.txt', output: 'out.txt' },
+  { name: 'standard output is the source', args: ['card.mcr'], stdout: 'card.mcr', output: 'card.mcr' },
 );
 
 // Where the platforms' error texts differ: the case, and the standard error
@@ -172,7 +182,7 @@ for (const [index, c] of programCases.entries()) {
     const results = {};
     for (const side of ['native', 'wasm']) {
       const dir = scratch(`${index}-${side}`);
-      results[side] = runProgram(side, c.args, dir);
+      results[side] = runProgram(side, c.args, dir, c.stdout);
       if (c.output) {
         const file = path.join(dir, c.output);
         results[side].output = fs.existsSync(file) ? fs.readFileSync(file) : null;

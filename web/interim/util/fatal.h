@@ -1,2 +1,0 @@
-// Interim: the failure path under the name the reshaped core gives it.
-#include "../../../src/app/fatal.h"
