@@ -66,6 +66,9 @@ using bondscope::fatal;
 // rarely enough that the messages cost nothing beside the reading.
 constexpr std::uint64_t kProgressStep = std::uint64_t{4} << 20;
 
+// The scanner's read buffer (the module's memory is 16 MiB in all).
+constexpr std::size_t kReadBuffer = std::size_t{4} << 20;
+
 // The file as the scanner reads it: a stream over the file's descriptor that
 // counts the bytes read and tells the page every kProgressStep of them.  The
 // scanner reads in large pieces straight into its own buffer, so this sees
@@ -151,8 +154,11 @@ int main(int argc, char** argv) {
       &counted, "rb", {read_counted, nullptr, seek_counted, close_counted});
   if (source == nullptr) fatal("Fatal error in malloc()");
 
+  // Every read is a slice of the picked file handed over by the browser, at
+  // a cost of its own; four MiB at a time read about three times as fast as
+  // the scanner's default of 256 KiB.
   bondscope::block_scanner scanner(source, bondscope::kSaveSignature,
-                                   bondscope::kSaveBlockSize);
+                                   bondscope::kSaveBlockSize, kReadBuffer);
   counted.size = scanner.size();
   std::string report;
   for (;;) {

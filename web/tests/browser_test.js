@@ -21,10 +21,8 @@
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
-const http = require('node:http');
-const os = require('node:os');
 const path = require('node:path');
-const { chromium } = require('playwright-core');
+const { serve, launch, waitForScan, give } = require('./harness.js');
 
 function parseArguments(argv) {
   const options = { chromium: '/usr/bin/chromium' };
@@ -42,38 +40,6 @@ function parseArguments(argv) {
 
 const options = parseArguments(process.argv.slice(2));
 const sjis = new TextDecoder('shift_jis');
-
-// --- A static server for the page, on the loopback address only -------------
-
-const kTypes = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.wasm': 'application/wasm',
-};
-
-function serve(root) {
-  const served = [];
-  const server = http.createServer((request, response) => {
-    const url = new URL(request.url, 'http://127.0.0.1');
-    const name = url.pathname === '/' ? 'index.html' : url.pathname.slice(1);
-    served.push(url.pathname);
-    const file = path.join(root, name);
-    if (name.includes('/') || name.startsWith('.') || !fs.existsSync(file)) {
-      response.writeHead(404);
-      response.end();
-      return;
-    }
-    response.writeHead(200, {
-      'Content-Type': kTypes[path.extname(name)] || 'application/octet-stream',
-      'Cache-Control': 'no-store',
-    });
-    response.end(fs.readFileSync(file));
-  });
-  return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => resolve({ server, served, port: server.address().port }));
-  });
-}
 
 // --- Expectations from the native program -----------------------------------
 
@@ -107,36 +73,6 @@ function affectionFigures(report, title) {
 }
 
 // --- The page, as a user drives it ------------------------------------------
-
-async function waitForScan(page) {
-  await page.waitForFunction(
-    () => ['done', 'failed'].includes(document.body.dataset.state),
-    null,
-    { timeout: 60000 },
-  );
-  return page.evaluate(() => ({
-    state: document.body.dataset.state,
-    elapsed: Number(document.body.dataset.elapsed),
-    summary: document.getElementById('summary').textContent,
-    reports: [...document.querySelectorAll('pre.report')].map((pre) => pre.innerText),
-    charts: [...document.querySelectorAll('svg.chart')].map((svg) =>
-      [...svg.querySelectorAll('g.character')].map((row) => ({
-        name: row.querySelector('text.name').textContent,
-        talk: row.querySelector('text.talk-value').textContent,
-        battle: row.querySelector('text.battle-value').textContent,
-      })),
-    ),
-    downloads: !document.getElementById('download-sjis').disabled,
-  }));
-}
-
-async function give(page, file) {
-  await page.evaluate(() => {
-    document.body.dataset.state = 'giving';
-  });
-  await page.setInputFiles('#file', file);
-  return waitForScan(page);
-}
 
 async function setSections(page, title, status) {
   for (const [id, want] of [['title', title], ['status', status]]) {
@@ -183,27 +119,10 @@ async function main() {
   build('wide.bin', 'wide-names.recipe');
   build('none.bin', 'no-saves.recipe');
 
-  const { server, served, port } = await serve(options.page);
-  const origin = `http://127.0.0.1:${port}`;
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bondscope-chromium-'));
-  const args = [
-    '--headless',
-    '--disable-gpu',
-    '--disable-quic',
-    '--no-first-run',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-  ];
-  // Chromium's sandbox refuses to start as root.
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: options.chromium,
-    headless: true,
-    args,
-    viewport: { width: 1100, height: 800 },
-    acceptDownloads: true,
-  });
+  const server = await serve(options.page);
+  const { served, origin } = server;
+  const browser = await launch(options.chromium);
+  const { context } = browser;
   const requests = [];
   context.on('request', (request) => requests.push(request.url()));
   // Anything not for the page's own server is refused as well as noted.
@@ -302,9 +221,8 @@ async function main() {
       assert.deepEqual(pageErrors, []);
     });
   } finally {
-    await context.close();
-    await new Promise((resolve) => server.close(resolve));
-    fs.rmSync(profile, { recursive: true, force: true });
+    await browser.close();
+    await server.close();
   }
 
   // Only the page's own files were asked for, from the page's own server.
