@@ -18,10 +18,10 @@ namespace bondscope {
 namespace {
 
 void write_help() {
-  std::fputs(
-      "bondscope - report the affection counters, titles and party figures "
-      "stored in save blocks\n",
-      stdout);
+  std::fputs("bondscope " BONDSCOPE_VERSION
+             " - report the affection counters, titles and party figures "
+             "stored in save blocks\n",
+             stdout);
   std::fprintf(stdout, "%s: [option] src-filename [dst-filename]\n",
                program_name());
   std::fputs(
