@@ -4,7 +4,9 @@
 #   1. the optimised native build: unit and end-to-end tests
 #   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer
 #   3. the Windows build, its unit and end-to-end tests under Wine
-#   4. each fuzzer for a short, bounded time (when clang is installed)
+#   4. the packages as released: the .deb (contents, versions, reproducible,
+#      lintian) and the Windows zip (contents, line ends)
+#   5. each fuzzer for a short, bounded time (when clang is installed)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +18,9 @@ cmake --workflow --preset asan
 
 echo "== Windows build under Wine: unit and end-to-end tests"
 cmake --workflow --preset windows
+
+echo "== packages: the .deb and the Windows zip"
+bash tests/packages/check.sh
 
 echo "== fuzzing: ${BONDSCOPE_FUZZ_SECONDS:=30} s per target"
 bash tests/fuzz/run-fuzzers.sh "$BONDSCOPE_FUZZ_SECONDS"
