@@ -2,13 +2,14 @@
 #
 #   cmake --workflow --preset package-deb       Debian package (Linux)
 #   cmake --workflow --preset package-windows   zip of bondscope.exe (Windows)
-set(BONDSCOPE_PACKAGE_MAINTAINER
-    "bondscope maintainers <maintainers@bondscope.invalid>"
-    CACHE STRING "Maintainer named in the packages")
-
+#
+# The packages' names carry the project's version.  The .deb is reproducible:
+# its files, their order and their time stamps depend only on the sources,
+# the time stamps being the newest changelog entry's date (SOURCE_DATE_EPOCH
+# from the environment, when set, wins).
 set(CPACK_PACKAGE_NAME bondscope)
-set(CPACK_PACKAGE_VENDOR "bondscope")
-set(CPACK_PACKAGE_CONTACT ${BONDSCOPE_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_VENDOR "The bondscope developers")
+set(CPACK_PACKAGE_CONTACT ${BONDSCOPE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "report the affection, titles and party figures in save blocks")
 set(CPACK_PACKAGE_DESCRIPTION
@@ -18,7 +19,8 @@ every save by its signature and prints, for each, the affection counters of
 four party characters and, on request, the save's title and the status of
 the nine party characters, as Shift-JIS text.")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_SOURCE_IGNORE_FILES /\\.git/ /build/)
+# Written into CPack's configuration as CMake code: no backslash escapes.
+set(CPACK_SOURCE_IGNORE_FILES "/[.]git/" "/build/")
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
@@ -26,14 +28,30 @@ else()
   set(CPACK_GENERATOR DEB)
 endif()
 
-# Debian: dependencies from dpkg-shlibdeps (Debian: dpkg-dev) when it is
-# there, otherwise the C and C++ runtimes the program links against.
+# The release's time as seconds since 1970, from the changelog's date line
+# (cmake/documents.cmake), for cpack to stamp the files with.
+execute_process(
+  COMMAND date -u -d "${BONDSCOPE_RELEASE_DATE_RFC}" +%s
+  OUTPUT_VARIABLE CPACK_BONDSCOPE_RELEASE_EPOCH
+  OUTPUT_STRIP_TRAILING_WHITESPACE
+  RESULT_VARIABLE date_failed
+  ERROR_QUIET)
+if(date_failed)
+  message(STATUS "No GNU date: the packages' time stamps are the build's")
+  set(CPACK_BONDSCOPE_RELEASE_EPOCH "")
+endif()
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_project.cmake)
+
+# Debian: dependencies from dpkg-shlibdeps (Debian: dpkg-dev, which CPack
+# runs on what the file utility says is a program) when both are there,
+# otherwise the C and C++ runtimes the program links against.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${BONDSCOPE_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${BONDSCOPE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 find_program(BONDSCOPE_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(BONDSCOPE_DPKG_SHLIBDEPS)
+find_program(BONDSCOPE_FILE file)
+if(BONDSCOPE_DPKG_SHLIBDEPS AND BONDSCOPE_FILE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")

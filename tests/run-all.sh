@@ -4,10 +4,12 @@
 #   1. the optimised native build: unit and end-to-end tests
 #   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer
 #   3. the Windows build, its unit and end-to-end tests under Wine
-#   4. the web page (emscripten): the program and the page's entry point in
+#   4. the packages as released: the .deb (contents, versions, reproducible,
+#      lintian) and the Windows zip (contents, line ends)
+#   5. the web page (emscripten): the program and the page's entry point in
 #      WebAssembly against the native program under node, and the page in
 #      headless chromium
-#   5. each fuzzer for a short, bounded time (when clang is installed)
+#   6. each fuzzer for a short, bounded time (when clang is installed)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +21,9 @@ cmake --workflow --preset asan
 
 echo "== Windows build under Wine: unit and end-to-end tests"
 cmake --workflow --preset windows
+
+echo "== packages: the .deb and the Windows zip"
+bash tests/packages/check.sh
 
 echo "== web page: WebAssembly under node and the page in headless chromium"
 cmake --workflow --preset web

@@ -26,7 +26,8 @@ void write_checked(std::FILE* out, const std::string& bytes) {
 
 void write_help() {
   std::string text =
-      "bondscope - report the affection counters, titles and party figures "
+      "bondscope " BONDSCOPE_VERSION
+      " - report the affection counters, titles and party figures "
       "stored in save blocks\n";
   for (const char* p = program_name(); *p != '\0'; ++p) text += printable(*p);
   text +=

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# install-deps.sh GROUP...: installs the Debian packages that GROUP needs,
+# those that are missing and only those.  The project's one script that
+# installs packages; the README's two set-up commands and CI call it.
+#
+#   build   building the program and showing the sample's report:
+#           cmake, g++, make (iconv is in libc-bin, on every Debian system)
+#   test    everything the test command (tests/run-all.sh) needs; includes
+#           build
+#
+# Non-interactive and idempotent: with everything there it changes nothing
+# and reads no package lists.  A package counts as there when it is
+# installed or when an installed package provides it.  Runs apt-get as root,
+# through sudo when started by another user.  Debian 12 (bookworm) package
+# names.
+set -euo pipefail
+
+build=(cmake g++ make)
+test=(
+  "${build[@]}"
+  libgtest-dev googletest xxd # unit tests; GoogleTest's sources for Windows
+  g++-mingw-w64-x86-64 wine wine64 # the Windows build, tested under Wine
+  clang libclang-rt-14-dev # the fuzzers
+  mandoc # lints the manual page
+  dpkg-dev file lintian # the .deb: dependencies, then its checks
+  strace util-linux mount # fault injection; losetup is in mount
+  emscripten nodejs npm chromium fonts-ipafont-gothic # WebAssembly build
+)
+
+usage() {
+  echo "usage: $0 build|test ..." >&2
+  exit 2
+}
+(($#)) || usage
+wanted=()
+for group in "$@"; do
+  case $group in
+    build) wanted+=("${build[@]}") ;;
+    test) wanted+=("${test[@]}") ;;
+    *) usage ;;
+  esac
+done
+
+# Installed packages and the names they provide, one per line.
+present=$(dpkg-query -W -f='${db:Status-Status} ${Package} ${Provides}\n' |
+  awk '$1 == "installed" {
+    print $2
+    for (i = 3; i <= NF; i++)
+      if ($i !~ /^\(/ && $i !~ /\)/) { sub(/,$/, "", $i); print $i }
+  }' | sort -u)
+
+missing=()
+for p in "${wanted[@]}"; do
+  grep -qxF "$p" <<<"$present" || missing+=("$p")
+done
+# A name given twice (a group inside another) is installed once.
+mapfile -t missing < <(printf '%s\n' ${missing[@]+"${missing[@]}"} |
+  awk 'NF && !seen[$0]++')
+if ((${#missing[@]} == 0)); then
+  echo "install-deps: all there ($*)"
+  exit 0
+fi
+
+as_root=()
+if ((EUID != 0)); then
+  command -v sudo >/dev/null || {
+    echo "install-deps: run as root, or install sudo, to install:" \
+      "${missing[*]}" >&2
+    exit 1
+  }
+  as_root=(sudo)
+fi
+echo "install-deps: installing ${missing[*]}"
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y -q --no-install-recommends "${missing[@]}"

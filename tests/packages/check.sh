@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# check.sh: builds the packages as they are released and checks what a user
+# gets from them.  Part of the test command (tests/run-all.sh).
+#
+#   .deb  its files (dpkg -c) are exactly the program, the compressed manual
+#         page, the copyright file and the changelog; the project's version
+#         is in the package's name and fields, the help banner, the manual
+#         page's footer and the changelog; a second build from scratch in
+#         another folder gives the same bytes; lintian --pedantic reports no
+#         error and no warning (skipped, saying so, without lintian).
+#   zip   it holds the program, README.txt and LICENSE.txt, the two texts
+#         with CR LF line ends (skipped, saying so, without mingw-w64).
+#
+# The packages are left in build/package-deb and build/package-windows.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failed=false
+fail() {
+  echo "packages: FAIL: $*" >&2
+  failed=true
+}
+pass() {
+  echo "packages: ok: $*"
+}
+
+# Every line of FILE ends in CR LF, and it has at least one line.
+crlf_only() {
+  local lines crlf
+  lines=$(wc -l <"$1")
+  crlf=$(grep -c $'\r$' "$1" || true)
+  ((lines > 0 && lines == crlf))
+}
+
+echo "== .deb"
+cmake --workflow --preset package-deb >"$scratch/deb.log" 2>&1 ||
+  {
+    cat "$scratch/deb.log"
+    exit 1
+  }
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' \
+  build/package-deb/CMakeCache.txt)
+arch=$(dpkg --print-architecture)
+deb=build/package-deb/bondscope_${version}_${arch}.deb
+[ -f "$deb" ] || {
+  echo "packages: $deb was not made" >&2
+  exit 1
+}
+
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
+expected=$(printf '%s\n' ./usr/bin/bondscope \
+  ./usr/share/doc/bondscope/changelog.gz ./usr/share/doc/bondscope/copyright \
+  ./usr/share/man/man1/bondscope.1.gz | sort)
+if [ "$files" = "$expected" ]; then
+  pass "dpkg -c: program, manual page, copyright, changelog"
+else
+  fail "dpkg -c lists"$'\n'"$files"$'\n'"instead of"$'\n'"$expected"
+fi
+
+root=$scratch/deb-root
+dpkg-deb -x "$deb" "$root"
+field=$(dpkg-deb -f "$deb" Version)
+banner=$("$root/usr/bin/bondscope" -h | head -n 1)
+footer=$(gzip -dc "$root/usr/share/man/man1/bondscope.1.gz" | grep '^\.TH ')
+entry=$(gzip -dc "$root/usr/share/doc/bondscope/changelog.gz" | head -n 1)
+if [ "$field" = "$version" ] && [[ $banner == "bondscope $version - "* ]] &&
+  [[ $footer == *"\"bondscope $version\""* ]] &&
+  [[ $entry == "bondscope ($version) "* ]]; then
+  pass "version $version in the file name, the Version field, the help" \
+    "banner, the manual page's footer and the changelog"
+else
+  fail "version $version: Version field '$field', banner '$banner'," \
+    "footer '$footer', changelog '$entry'"
+fi
+if head -n 1 "$root/usr/share/doc/bondscope/copyright" |
+  grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/'; then
+  pass "copyright file in the machine-readable format"
+else
+  fail "the copyright file does not start with the format line"
+fi
+
+# The second build starts from nothing, in a folder of another name, so
+# neither leftovers nor the build folder's path can make the bytes agree.
+again=build/package-deb-again
+rm -rf "$again"
+{
+  cmake --preset package-deb -B "$again" &&
+    cmake --build "$again" -j 2 &&
+    (cd "$again" && cpack -G DEB)
+} >"$scratch/again.log" 2>&1 || {
+  cat "$scratch/again.log"
+  exit 1
+}
+if cmp "$deb" "$again/$(basename "$deb")"; then
+  pass "a second build from scratch gives the same bytes"
+else
+  fail "two builds of the .deb differ"
+  diff <(dpkg-deb -c "$deb") <(dpkg-deb -c "$again/$(basename "$deb")") || true
+fi
+rm -rf "$again"
+
+if command -v lintian >/dev/null; then
+  # Info and pedantic tags are shown too; errors and warnings fail.
+  if lintian --pedantic --display-info --fail-on error,warning "$deb" \
+    >"$scratch/lintian.log" 2>&1; then
+    pass "lintian --pedantic: no error, no warning"
+  else
+    fail "lintian --pedantic"
+  fi
+  grep -v 'running with root privileges' "$scratch/lintian.log" || true
+else
+  echo "packages: skipped: lintian is not installed (Debian: lintian)," \
+    "the .deb was not linted"
+fi
+
+echo "== Windows zip"
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+  cmake --workflow --preset package-windows >"$scratch/zip.log" 2>&1 ||
+    {
+      cat "$scratch/zip.log"
+      exit 1
+    }
+  zip=build/package-windows/bondscope-$version-win64.zip
+  top=bondscope-$version-win64
+  listed=$(cmake -E tar tf "$zip" | grep -v '/$' | sort)
+  expected=$(printf '%s\n' "$top/LICENSE.txt" "$top/README.txt" \
+    "$top/bin/bondscope.exe" | sort)
+  if [ "$listed" = "$expected" ]; then
+    pass "zip: bin/bondscope.exe, README.txt, LICENSE.txt"
+  else
+    fail "the zip holds"$'\n'"$listed"$'\n'"instead of"$'\n'"$expected"
+  fi
+  mkdir "$scratch/zip"
+  (cd "$scratch/zip" && cmake -E tar xf "$OLDPWD/$zip")
+  for text in README.txt LICENSE.txt; do
+    if crlf_only "$scratch/zip/$top/$text"; then
+      pass "zip: $text has CR LF line ends"
+    else
+      fail "zip: $text has lines without CR LF"
+    fi
+  done
+  if head -n 1 "$scratch/zip/$top/README.txt" |
+    grep -qxF "bondscope $version for Windows"$'\r'; then
+    pass "zip: README.txt names version $version"
+  else
+    fail "zip: README.txt does not start with 'bondscope $version for Windows'"
+  fi
+else
+  echo "packages: skipped: x86_64-w64-mingw32-g++-posix is not installed" \
+    "(Debian: g++-mingw-w64-x86-64), the zip was not built"
+fi
+
+if $failed; then
+  echo "packages: checks failed, see FAIL above" >&2
+  exit 1
+fi
+echo "packages: all checks passed"
