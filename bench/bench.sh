@@ -5,15 +5,20 @@
 #
 # Builds the release program (and the fixture tool) if needed, generates its
 # inputs in a temporary folder (removed afterwards unless --keep), and times
-# bondscope, `cat FILE >/dev/null` and `grep -c -a -F SIGNATURE FILE` side by
-# side on the same files, N runs each (default 5), printing medians, ratios
-# and bondscope's peak resident memory.  The inputs sit in the page cache
-# during the runs, so the figures compare CPU cost, not disk speed.
+# bondscope side by side with reference tools on the same files, N runs each
+# (default 5), printing medians, ratios and bondscope's peak resident memory:
+# `cat FILE >/dev/null` (reading alone), ripgrep counting the signature
+# (`rg -c -a --no-mmap`, the fastest common byte-string search) and
+# `grep -c -a -F`.  The inputs sit in the page cache during the runs, so the
+# figures compare CPU cost, not disk speed.  The machine is shared and noisy:
+# read the ratios, which come from the same run, rather than the seconds.
 #
 # Inputs:
 #   random-NG   N GiB of random bytes holding no save (N from --sizes)
 #   saves-1G    1 GiB of random bytes with 8 saves planted in it
-#   dense-1G    131072 saves back to back (1 GiB), timed with -ts
+#   dense-1G    131072 saves back to back (1 GiB), report to /dev/null
+#   card        the bundled 128 KiB sample card, 200 runs of -ts in a loop
+#               against the same loop running /bin/true (start-up cost)
 #   sparse-8G   an 8 GiB sparse file with one save at each end (memory only)
 # --profile adds an instruction-count breakdown of the dense case (on a
 # 64 MiB slice) from valgrind's callgrind: search, decoding and output.
@@ -103,21 +108,33 @@ timeit() {
 }
 ratio() { echo "scale=3; $1 / $2" | bc -l; }
 
-printf '\n%-12s %10s %10s %10s %9s %9s %9s\n' input bondscope cat grep b/cat b/grep rss-KiB
+rg_pattern='(?-u)\x53\x43\x11\x01\x82\x65\x82\x65\x82\x56'
+have_rg=0
+command -v rg >/dev/null 2>&1 && have_rg=1 || echo "ripgrep is not installed (Debian: ripgrep): its column stays empty"
+
+printf '\n%-12s %10s %10s %10s %10s %8s %8s %8s\n' input bondscope cat rg grep b/cat b/rg rss-KiB
 for f in $(for g in $sizes; do echo "random-${g}G"; done) saves-1G; do
   read -r b brss < <(timeit "$bondscope" "$work/$f")
   read -r c _ < <(timeit cat "$work/$f")
-  # grep's count goes to a file: writing to /dev/null, grep would stop at
-  # the first match.
+  # The counts go to a file: writing to /dev/null, grep would stop at the
+  # first match.
+  r=0
+  if ((have_rg)); then
+    read -r r _ < <(timeit sh -c 'rg -c -a --no-mmap -e "$1" "$2" >"$3"' sh "$rg_pattern" "$work/$f" "$work/rg.out")
+  fi
   read -r g _ < <(timeit sh -c 'grep -c -a -F "$1" "$2" >"$3"' sh "$sig" "$work/$f" "$work/grep.out")
-  printf '%-12s %10.3f %10.3f %10.3f %9.2f %9.2f %9s\n' "$f" "$b" "$c" "$g" "$(ratio "$b" "$c")" "$(ratio "$b" "$g")" "$brss"
+  printf '%-12s %10.3f %10.3f %10.3f %10.3f %8.2f %8s %8s\n' "$f" "$b" "$c" "$r" "$g" \
+    "$(ratio "$b" "$c")" "$( ((have_rg)) && ratio "$b" "$r" || echo -)" "$brss"
 done
 
 echo
-echo "seconds per GiB (random inputs):"
+echo "seconds per GiB (random inputs), against the first size:"
+base=
 for g in $sizes; do
   read -r b _ < <(timeit "$bondscope" "$work/random-${g}G")
-  printf '  %sG  %.3f s/GiB\n' "$g" "$(echo "$b / $g" | bc -l)"
+  per=$(echo "$b / $g" | bc -l)
+  [[ -n $base ]] || base=$per
+  printf '  %sG  %.3f s/GiB  (%+.0f %%)\n' "$g" "$per" "$(echo "($per / $base - 1) * 100" | bc -l)"
 done
 
 echo
@@ -132,6 +149,14 @@ for n in 16384 32768 65536; do
   printf 'dense %6d saves -ts %8.3f s  (%.2f us per save)\n' "$n" "$b" "$(echo "$b * 1000000 / $n" | bc -l)"
 done
 
+# Start-up: 200 runs in one loop, against the same loop running /bin/true.
+echo
+loop() { for _ in $(seq 200); do "$@" >/dev/null; done; }
+export -f loop
+read -r lb _ < <(timeit bash -c 'loop "$@"' bash "$bondscope" -ts "$root/sample/card.mcr")
+read -r lt _ < <(timeit bash -c 'loop "$@"' bash /bin/true)
+printf 'card -ts, 200 runs %8.3f s  (%5.2f x /bin/true %.3f s)\n' "$lb" "$(ratio "$lb" "$lt")" "$lt"
+
 /usr/bin/time -f %M -o "$work/rss" "$bondscope" -ts "$work/sparse-8G" >/dev/null
 echo "sparse-8G -ts: peak rss $(cat "$work/rss") KiB, saves reported: $("$bondscope" "$work/sparse-8G" | grep -c '^$')"
 
@@ -141,5 +166,5 @@ if ((profile)); then
   echo
   echo "instruction share, dense -ts (callgrind, inclusive):"
   callgrind_annotate --inclusive=yes "$work/cg.out" 2>/dev/null |
-    grep -E 'find_signature|decode_save_block|write_affection|write_title|write_status|fread|vfprintf|main' | head -12
+    grep -E 'find_signature|next_block|decode_save_block|format_report|write_affection|write_title|write_status|fread|fwrite|main' | head -12
 fi

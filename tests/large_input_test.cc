@@ -4,6 +4,7 @@
 // files: their holes cost no disk, but they are read like any other bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -15,8 +16,7 @@
 #include "app/run.h"
 #include "fixture/save_builder.h"
 #include "save/save_block.h"
-#include "scan/find_signature.h"
-#include "scan/stream64.h"
+#include "scan/block_scanner.h"
 
 namespace {
 
@@ -66,9 +66,9 @@ std::string report_of(const std::string& source, const std::string& report) {
   return read_file(report);
 }
 
-TEST(LargeInput, SearchFromBeyondFourGiBStopsOnTheSignature) {
-  // One save straddling the mark and one well past it; the search starts
-  // from positions that do not fit in 32 bits.
+TEST(LargeInput, BlocksAcrossAndBeyondFourGiB) {
+  // One save straddling the mark and one well past it: offsets that do not
+  // fit in 32 bits, and a read that crosses the mark.
   const std::uint64_t across = k4GiB - 4;
   const std::uint64_t after = k4GiB + 3 * 8192 + 7;
   fixture::image img;
@@ -79,26 +79,19 @@ TEST(LargeInput, SearchFromBeyondFourGiBStopsOnTheSignature) {
 
   std::FILE* in = std::fopen(file.path().c_str(), "rb");
   ASSERT_NE(in, nullptr);
-  const auto& signature = bondscope::kSaveSignature;
-
-  struct step {
-    std::uint64_t start;
-    bool found;
-    std::uint64_t position;  // where the stream is left
-  };
-  const step steps[] = {
-      {across - 100, true, across},  {across + 1, true, after},
-      {k4GiB + 1, true, after},      {after, true, after},
-      {after + 1, false, after + 1},
-  };
-  for (const step& s : steps) {
-    SCOPED_TRACE(s.start);
-    ASSERT_EQ(
-        bondscope::seek64(in, static_cast<std::int64_t>(s.start), SEEK_SET), 0);
-    EXPECT_EQ(bondscope::find_signature(in, signature.data(), signature.size()),
-              s.found);
-    EXPECT_EQ(bondscope::tell64(in), static_cast<std::int64_t>(s.position));
+  bondscope::block_scanner scanner(in, bondscope::kSaveSignature,
+                                   bondscope::kSaveBlockSize);
+  EXPECT_EQ(scanner.size(), img.size());
+  for (const std::uint64_t offset : {across, after}) {
+    SCOPED_TRACE(offset);
+    const std::span<const unsigned char> block = scanner.next_block();
+    ASSERT_EQ(block.size(), bondscope::kSaveBlockSize);
+    EXPECT_EQ(scanner.block_offset(), offset);
+    EXPECT_TRUE(std::equal(bondscope::kSaveSignature.begin(),
+                           bondscope::kSaveSignature.end(), block.begin()));
   }
+  EXPECT_TRUE(scanner.next_block().empty());
+  EXPECT_EQ(scanner.position(), img.size());
   std::fclose(in);
 }
 

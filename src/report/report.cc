@@ -1,11 +1,20 @@
 #include "report/report.h"
 
-#include <string>
-
-#include "save/report_text.h"
+#include "report/columns.h"
+#include "util/printable.h"
 
 namespace bondscope {
 namespace {
+
+// "名前", 11 blanks, "会話", a blank, "戦闘": the words end in the columns of
+// the two "%3d" fields below them while names take at most 12 bytes.
+constexpr char kAffectionHeader[] =
+    "\x96\xbc\x91\x4f"
+    "           "
+    "\x89\xef\x98\x62"
+    " "
+    "\x90\xed\x93\xac"
+    "\n";
 
 // "名前", 12 blanks, then each label right-aligned over its field: LV, HP,
 // MP, EXP, 力 (strength), 速 (speed), 体力 (vitality), 魔力 (magic),
@@ -27,44 +36,58 @@ constexpr char kStatusHeader[] =
     "\x89\x5e"
     "\n";
 
-bool is_control_byte(unsigned char c) {
-  return (c >= 0x01 && c <= 0x1F) || c == 0x7F;
-}
-
 }  // namespace
 
-void write_title(std::FILE* stream, const save_summary& summary) {
-  std::string line = "[";
-  for (const char ch : summary.title) {
-    line += is_control_byte(static_cast<unsigned char>(ch)) ? '?' : ch;
-  }
-  line += "]\n";
-  write_text(stream, line);
+void write_title(std::string& out, const save_summary& summary) {
+  out += '[';
+  for (const char c : summary.title) out += printable(c);
+  out += "]\n";
 }
 
-void write_status(std::FILE* stream, const save_summary& summary) {
-  std::string text = kStatusHeader;
+void write_affection(std::string& out, const save_summary& summary) {
+  out += kAffectionHeader;
+  for (std::size_t k = 0; k < kAffectionCount; ++k) {
+    // "%-12s :  %3d, %3d\n"
+    const character_entry& c = summary.characters[kAffectionOrder[k]];
+    append_left(out, c.name, 12);
+    out += " :  ";
+    append_right(out, summary.talk_points[k], 3);
+    out += ", ";
+    append_right(out, summary.battle_points[k], 3);
+    out += '\n';
+  }
+}
+
+void write_status(std::string& out, const save_summary& summary) {
+  out += kStatusHeader;
   for (const character_entry& c : summary.characters) {
     // "%-12s : %3d, %5ld, %5ld,%10lu, %3d, %3d, %3d, %3d, %3d, %3d\n".
     // Experience is the unsigned 32-bit figure; 4294967295 still fits its
     // 10-wide field.
-    append_left(text, c.name, 12);
-    text += " : ";
-    append_right(text, c.level, 3);
-    text += ", ";
-    append_right(text, c.hp, 5);
-    text += ", ";
-    append_right(text, c.mp, 5);
-    text += ',';
-    append_right(text, c.exp, 10);
+    append_left(out, c.name, 12);
+    out += " : ";
+    append_right(out, c.level, 3);
+    out += ", ";
+    append_right(out, c.hp, 5);
+    out += ", ";
+    append_right(out, c.mp, 5);
+    out += ',';
+    append_right(out, c.exp, 10);
     for (const std::int32_t figure :
          {c.strength, c.speed, c.vitality, c.magic, c.spirit, c.luck}) {
-      text += ", ";
-      append_right(text, figure, 3);
+      out += ", ";
+      append_right(out, figure, 3);
     }
-    text += '\n';
+    out += '\n';
   }
-  write_text(stream, text);
+}
+
+void format_report(const save_summary& summary, report_sections sections,
+                   std::string& out) {
+  if (sections.title) write_title(out, summary);
+  write_affection(out, summary);
+  if (sections.status) write_status(out, summary);
+  out += '\n';
 }
 
 }  // namespace bondscope

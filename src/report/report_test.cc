@@ -5,18 +5,15 @@
 #include <sstream>
 #include <string>
 
-#include "fixture/temp_file.h"
-
 namespace bondscope {
 namespace {
 
-std::string written(void (*writer)(std::FILE*, const save_summary&),
+std::string written(void (*writer)(std::string&, const save_summary&),
                     const save_summary& s) {
-  const fixture::temp_file f = fixture::make_temp_file();
-  writer(f.get(), s);
-  EXPECT_FALSE(std::ferror(f.get()));
-  const fixture::bytes b = fixture::file_contents(f.get());
-  return std::string(b.begin(), b.end());
+  std::string out = "kept|";  // sections append to what is there
+  writer(out, s);
+  EXPECT_EQ(out.substr(0, 5), "kept|");
+  return out.substr(5);
 }
 
 // Bytes from hex pairs separated by blanks or commas; "12x20" is twelve 0x20.
@@ -135,6 +132,35 @@ TEST(WriteStatusTest, HeaderAndLines) {
     want += r.line;
   }
   EXPECT_EQ(written(write_status, s), want);
+}
+
+// A save's report holds the sections asked for, in their fixed order, and
+// always ends with the empty line.
+TEST(FormatReportTest, SectionsInOrder) {
+  save_summary s;
+  s.title = "\x82\x65\x82\x65\x82\x56 Tide";
+  s.characters[3].name = "Nell";
+  s.talk_points = {7, 0, 0, 0};
+  const std::string title = written(write_title, s);
+  const std::string affection = written(write_affection, s);
+  const std::string status = written(write_status, s);
+  struct case_t {
+    bool title, status;
+    std::string want;
+  };
+  const case_t cases[] = {
+      {false, false, affection + "\n"},
+      {true, false, title + affection + "\n"},
+      {false, true, affection + status + "\n"},
+      {true, true, title + affection + status + "\n"},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "title " << c.title << ", status " << c.status);
+    std::string out = "earlier save\n\n";
+    format_report(s, {c.title, c.status}, out);
+    EXPECT_EQ(out, "earlier save\n\n" + c.want);
+  }
 }
 
 }  // namespace

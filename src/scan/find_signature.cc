@@ -1,35 +1,28 @@
 #include "scan/find_signature.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <new>
 
-#include "app/fatal.h"
-#include "scan/stream64.h"
+#if (defined(__GNUC__) || defined(__clang__)) && \
+    (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__)))
+#define BONDSCOPE_X86_VECTORS 1
+#include <immintrin.h>
+#endif
 
 namespace bondscope {
 namespace {
 
-// The stream is read in large pieces straight into the window buffer: a read
-// call per few bytes costs far more than the search itself.  The first read
-// of a call is small, because the driver calls again right after each save
-// block and saves often stand back to back; each further read doubles, up to
-// the whole buffer, so a long stretch without saves is read in big pieces.
-constexpr std::size_t kBufferSize = std::size_t{256} * 1024;
-constexpr std::size_t kFirstRead = std::size_t{8} * 1024;
-
-// Independent Horspool chains stepped together over adjacent stretches, and
-// the stretch per chain below which one chain searches alone.  Four chains
-// hide most of the lookup latency; eight measured no faster.
+// --- Horspool ---------------------------------------------------------------
+//
+// A single Horspool chain is latency-bound: every step waits for the table
+// lookup of the byte the previous step landed on.  So a long stretch is cut
+// into kChains adjacent parts, each searched by a plain chain of its own, and
+// the chains are stepped together so that their lookups overlap.
 constexpr int kChains = 4;
 constexpr std::size_t kMinChainedSpan = 4096;
 
-// One Horspool chain: examines the windows whose last byte lies at `at`,
-// `at` + skip, ... while that index is below `limit`.  Returns true with
-// `*at` on the last byte of the first match, or false with `*at` on the first
-// window end at or past `limit`.
 struct pattern_view {
   const unsigned char* bytes;
   std::size_t length;
@@ -37,19 +30,23 @@ struct pattern_view {
   const skip_table* skip;
 };
 
-inline bool matches_at(const unsigned char* buffer, std::size_t end,
+// Called only when the window's last byte already equals the pattern's.
+inline bool matches_at(const unsigned char* data, std::size_t end,
                        const pattern_view& p) {
-  // Called only when the window's last byte already equals the pattern's.
-  return std::memcmp(buffer + end + 1 - p.length, p.bytes, p.length - 1) == 0;
+  return std::memcmp(data + end + 1 - p.length, p.bytes, p.length - 1) == 0;
 }
 
-bool run_chain(const unsigned char* buffer, std::size_t* at, std::size_t limit,
+// One chain: examines the windows whose last byte lies at `*at`, `*at` +
+// skip, ... while that index is below `limit`.  Returns true with `*at` on
+// the last byte of the first match, or false with `*at` on the first window
+// end at or past `limit`.
+bool run_chain(const unsigned char* data, std::size_t* at, std::size_t limit,
                const pattern_view& p) {
   const skip_table& skip = *p.skip;
   std::size_t end = *at;
   while (end < limit) {
-    const unsigned char c = buffer[end];
-    if (c == p.last && matches_at(buffer, end, p)) {
+    const unsigned char c = data[end];
+    if (c == p.last && matches_at(data, end, p)) {
       *at = end;
       return true;
     }
@@ -59,16 +56,11 @@ bool run_chain(const unsigned char* buffer, std::size_t* at, std::size_t limit,
   return false;
 }
 
-// Searches the windows whose last byte lies in [*at, limit).  A single chain
-// is latency-bound: every step waits for the table lookup of the byte the
-// previous step landed on.  So a long stretch is cut into kChains adjacent
-// parts, each searched by a plain Horspool chain of its own, and the chains
-// are stepped together so their lookups overlap.  Chain k starts exactly
-// where chain k-1's part ends; a chain that steps past the end of its part
-// skips only positions that the next chain examines, so together they see
-// every window a single chain would, and the first chain that matches holds
-// the leftmost occurrence.
-bool search_chained(const unsigned char* buffer, std::size_t* at,
+// Chain k starts exactly where chain k-1's part ends; a chain that steps past
+// the end of its part skips only positions that the next chain examines, so
+// together they see every window a single chain would, and the first chain
+// that matches holds the leftmost occurrence.
+bool search_chained(const unsigned char* data, std::size_t* at,
                     std::size_t limit, const pattern_view& p) {
   const std::size_t part = (limit - *at) / kChains;
   std::size_t bound[kChains + 1];
@@ -98,17 +90,16 @@ bool search_chained(const unsigned char* buffer, std::size_t* at,
       unsigned char c[kChains];
       bool candidate = false;
       for (int k = 0; k < kChains; ++k) {
-        c[k] = buffer[end[k]];
+        c[k] = data[end[k]];
         candidate |= c[k] == last;
       }
       if (candidate) {
-        // A chain that sees the pattern's last byte gets the full
-        // comparison.  Chain k matching leaves only the chains before it
-        // able to hold an earlier occurrence.
+        // Chain k matching leaves only the chains before it able to hold an
+        // earlier occurrence.
         for (int k = 0; k < kChains; ++k) {
-          if (c[k] != last || !matches_at(buffer, end[k], p)) continue;
+          if (c[k] != last || !matches_at(data, end[k], p)) continue;
           for (int j = 0; j < k; ++j) {
-            if (run_chain(buffer, &end[j], bound[j + 1], p)) {
+            if (run_chain(data, &end[j], bound[j + 1], p)) {
               *at = end[j];
               return true;
             }
@@ -120,30 +111,139 @@ bool search_chained(const unsigned char* buffer, std::size_t* at,
       for (int k = 0; k < kChains; ++k) end[k] += skip[c[k]];
     }
   }
-  // Some chain has left its part; finish each in order.  The last chain's
-  // final position is where the search continues after this buffer.
+  // Some chain has left its part; finish each in order.
   for (int k = 0; k < kChains; ++k) {
-    if (run_chain(buffer, &end[k], bound[k + 1], p)) {
+    if (run_chain(data, &end[k], bound[k + 1], p)) {
       *at = end[k];
       return true;
     }
   }
-  *at = end[kChains - 1];
   return false;
 }
 
-bool search_buffer(const unsigned char* buffer, std::size_t* at,
-                   std::size_t limit, const pattern_view& p) {
-  if (*at >= limit || limit - *at < kChains * kMinChainedSpan) {
-    return run_chain(buffer, at, limit, p);
-  }
-  return search_chained(buffer, at, limit, p);
+std::size_t find_horspool(const unsigned char* data, std::size_t n,
+                          const unsigned char* pattern, std::size_t length) {
+  const skip_table skip = build_skip_table({pattern, length});
+  const pattern_view view{pattern, length, pattern[length - 1], &skip};
+  std::size_t at = length - 1;  // the first window's last byte
+  const bool found = n - at < kChains * kMinChainedSpan
+                         ? run_chain(data, &at, n, view)
+                         : search_chained(data, &at, n, view);
+  return found ? at + 1 - length : n;
 }
+
+// --- The vectorised filter
+// ----------------------------------------------------
+//
+// Position i is a candidate when data[i] is the pattern's first byte and
+// data[i + length - 1] its last: two unaligned loads, offset by length - 1,
+// compared with the two bytes broadcast, give the candidates of a whole
+// vector at once.  Each candidate's middle bytes are then compared in full,
+// in order, so the first confirmed one is the leftmost occurrence.
+
+#if defined(BONDSCOPE_X86_VECTORS)
+
+// Positions [from, starts) one at a time: the few the vectors leave over.
+std::size_t find_tail(const unsigned char* data, std::size_t from,
+                      std::size_t starts, const unsigned char* pattern,
+                      std::size_t length) {
+  for (std::size_t i = from; i < starts; ++i) {
+    if (data[i] == pattern[0] && data[i + length - 1] == pattern[length - 1] &&
+        std::memcmp(data + i + 1, pattern + 1, length - 2) == 0) {
+      return i;
+    }
+  }
+  return SIZE_MAX;
+}
+
+// Confirms the candidates flagged in `mask` (bit b: position base + b),
+// lowest first.
+inline std::size_t confirm(std::uint64_t mask, const unsigned char* data,
+                           std::size_t base, const unsigned char* pattern,
+                           std::size_t length) {
+  while (mask != 0) {
+    const std::size_t i =
+        base + static_cast<std::size_t>(std::countr_zero(mask));
+    if (std::memcmp(data + i + 1, pattern + 1, length - 2) == 0) return i;
+    mask &= mask - 1;
+  }
+  return SIZE_MAX;
+}
+
+std::size_t find_sse2(const unsigned char* data, std::size_t n,
+                      const unsigned char* pattern, std::size_t length) {
+  const std::size_t starts =
+      n - length + 1;  // positions an occurrence may start at
+  const __m128i first = _mm_set1_epi8(static_cast<char>(pattern[0]));
+  const __m128i last = _mm_set1_epi8(static_cast<char>(pattern[length - 1]));
+  const unsigned char* tail = data + length - 1;
+  const auto candidates = [&](std::size_t i) {
+    const __m128i f =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i l =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + i));
+    return _mm_and_si128(_mm_cmpeq_epi8(f, first), _mm_cmpeq_epi8(l, last));
+  };
+  std::size_t i = 0;
+  // Two vectors a step; one test tells whether either holds a candidate.
+  for (; i + 32 <= starts; i += 32) {
+    const __m128i a = candidates(i);
+    const __m128i b = candidates(i + 16);
+    if (_mm_movemask_epi8(_mm_or_si128(a, b)) == 0) continue;
+    const std::uint64_t mask =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(a)) |
+        static_cast<std::uint64_t>(
+            static_cast<std::uint32_t>(_mm_movemask_epi8(b)))
+            << 16;
+    const std::size_t hit = confirm(mask, data, i, pattern, length);
+    if (hit != SIZE_MAX) return hit;
+  }
+  const std::size_t hit = find_tail(data, i, starts, pattern, length);
+  return hit != SIZE_MAX ? hit : n;
+}
+
+__attribute__((target("avx2"))) std::size_t find_avx2(
+    const unsigned char* data, std::size_t n, const unsigned char* pattern,
+    std::size_t length) {
+  const std::size_t starts = n - length + 1;
+  const __m256i first = _mm256_set1_epi8(static_cast<char>(pattern[0]));
+  const __m256i last = _mm256_set1_epi8(static_cast<char>(pattern[length - 1]));
+  const unsigned char* tail = data + length - 1;
+  const auto candidates = [&](std::size_t i) __attribute__((target("avx2"))) {
+    const __m256i f =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+    const __m256i l =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tail + i));
+    return _mm256_and_si256(_mm256_cmpeq_epi8(f, first),
+                            _mm256_cmpeq_epi8(l, last));
+  };
+  std::size_t i = 0;
+  for (; i + 64 <= starts; i += 64) {
+    const __m256i a = candidates(i);
+    const __m256i b = candidates(i + 32);
+    if (_mm256_testz_si256(_mm256_or_si256(a, b), _mm256_or_si256(a, b))) {
+      continue;
+    }
+    const std::uint64_t mask =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(a)) |
+        static_cast<std::uint64_t>(
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(b)))
+            << 32;
+    const std::size_t hit = confirm(mask, data, i, pattern, length);
+    if (hit != SIZE_MAX) return hit;
+  }
+  // What is left is shorter than two vectors: the SSE2 loop and the tail.
+  const std::size_t rest = find_sse2(data + i, n - i, pattern, length);
+  return rest != n - i ? i + rest : n;
+}
+
+#endif  // BONDSCOPE_X86_VECTORS
 
 }  // namespace
 
-skip_table build_skip_table(const unsigned char* pattern, std::size_t length) {
+skip_table build_skip_table(std::span<const unsigned char> pattern) {
   skip_table table;
+  const std::size_t length = pattern.size();
   table.fill(length);
   for (std::size_t j = 0; j + 1 < length; ++j) {
     table[pattern[j]] = length - 1 - j;
@@ -151,73 +251,60 @@ skip_table build_skip_table(const unsigned char* pattern, std::size_t length) {
   return table;
 }
 
-std::size_t window_buffer_size(std::size_t length) {
-  // Room for at least one full read beside the retained window tail, also
-  // for patterns far longer than the save signature.
-  return std::max(kBufferSize, 16 * length);
+bool search_path_available(search_path path) {
+  switch (path) {
+    case search_path::horspool:
+      return true;
+#if defined(BONDSCOPE_X86_VECTORS)
+    case search_path::sse2:
+      return true;
+    case search_path::avx2:
+      return __builtin_cpu_supports("avx2");
+#else
+    case search_path::sse2:
+    case search_path::avx2:
+      return false;
+#endif
+  }
+  return false;
 }
 
-bool find_signature(std::FILE* stream, const unsigned char* pattern,
-                    std::size_t length) {
-  // Measure the end once, so that bytes appended while the search runs are
-  // never examined and the search always terminates.
-  const std::int64_t start = tell64(stream);
-  if (seek64(stream, 0, SEEK_END) != 0) fatal("Fatal error in fseek():");
-  const std::int64_t end_offset = tell64(stream);
-  if (seek64(stream, start, SEEK_SET) != 0) fatal("Fatal error in fseek():");
+search_path fastest_search_path() {
+  static const search_path fastest =
+      search_path_available(search_path::avx2)   ? search_path::avx2
+      : search_path_available(search_path::sse2) ? search_path::sse2
+                                                 : search_path::horspool;
+  return fastest;
+}
 
-  const skip_table skip = build_skip_table(pattern, length);
-  const pattern_view view{pattern, length, pattern[length - 1], &skip};
-
-  const std::size_t capacity = window_buffer_size(length);
-  std::unique_ptr<unsigned char[]> buffer(
-      new (std::nothrow) unsigned char[capacity]);
-  if (!buffer) fatal("Fatal error in malloc()");
-
-  // Bytes the search may still read: up to the end measured above.
-  std::uint64_t remaining =
-      end_offset > start ? static_cast<std::uint64_t>(end_offset - start) : 0;
-  std::int64_t base = start;    // stream offset of buffer[0]
-  std::size_t filled = 0;       // bytes of the buffer holding stream data
-  std::size_t at = length - 1;  // buffer index of the next window's last byte
-  std::size_t next_read = kFirstRead;
-
-  for (;;) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(
-        remaining, std::min(capacity - filled, next_read)));
-    if (want > 0) {
-      const std::size_t got =
-          std::fread(buffer.get() + filled, 1, want, stream);
-      if (got < want) {
-        if (std::ferror(stream)) fatal("Fatal error in fread():");
-        remaining = 0;  // the file shrank: stop at what is really there
-      } else {
-        remaining -= got;
-      }
-      filled += got;
-      next_read = std::min(next_read * 2, capacity);
-    }
-    // Only windows wholly inside the bytes read are compared.
-    if (search_buffer(buffer.get(), &at, filled, view)) {
-      const std::int64_t found =
-          base + static_cast<std::int64_t>(at + 1 - length);
-      if (seek64(stream, found, SEEK_SET) != 0)
-        fatal("Fatal error in fseek():");
-      return true;
-    }
-    if (remaining == 0) break;
-    // Keep the last length - 1 bytes: every window not yet examined ends at
-    // or after `filled`, so it begins no earlier than that.
-    const std::size_t keep = std::min(filled, length - 1);
-    const std::size_t dropped = filled - keep;
-    std::memmove(buffer.get(), buffer.get() + dropped, keep);
-    base += static_cast<std::int64_t>(dropped);
-    at -= dropped;
-    filled = keep;
+std::size_t find_signature(search_path path,
+                           std::span<const unsigned char> data,
+                           std::span<const unsigned char> pattern) {
+  const std::size_t n = data.size();
+  const std::size_t length = pattern.size();
+  if (length == 0 || length > n) return n;
+  if (length == 1) {
+    const void* hit = std::memchr(data.data(), pattern[0], n);
+    return hit != nullptr
+               ? static_cast<std::size_t>(
+                     static_cast<const unsigned char*>(hit) - data.data())
+               : n;
   }
+  switch (path) {
+#if defined(BONDSCOPE_X86_VECTORS)
+    case search_path::avx2:
+      return find_avx2(data.data(), n, pattern.data(), length);
+    case search_path::sse2:
+      return find_sse2(data.data(), n, pattern.data(), length);
+#endif
+    default:
+      return find_horspool(data.data(), n, pattern.data(), length);
+  }
+}
 
-  if (seek64(stream, start, SEEK_SET) != 0) fatal("Fatal error in fseek():");
-  return false;
+std::size_t find_signature(std::span<const unsigned char> data,
+                           std::span<const unsigned char> pattern) {
+  return find_signature(fastest_search_path(), data, pattern);
 }
 
 }  // namespace bondscope

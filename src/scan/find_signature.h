@@ -1,11 +1,17 @@
-// Locating save blocks: a forward search for a byte pattern in a seekable
-// stream, in memory that does not grow with the stream.
+// Finding a byte pattern in memory: the search at the heart of the scan.
+//
+// Two ways to the same answer.  The vectorised filter compares the pattern's
+// first and last bytes at 16 (SSE2) or 32 (AVX2) positions per step and
+// confirms each candidate with a full comparison; on random data almost no
+// position is a candidate, so it runs at the speed of loading the bytes.
+// Horspool's algorithm with its skip table is the portable way, for other
+// processors, and the model the tests hold the filter to.
 #ifndef BONDSCOPE_SCAN_FIND_SIGNATURE_H_
 #define BONDSCOPE_SCAN_FIND_SIGNATURE_H_
 
 #include <array>
 #include <cstddef>
-#include <cstdio>
+#include <span>
 
 namespace bondscope {
 
@@ -14,27 +20,25 @@ namespace bondscope {
 /// `length` - 2 in order, `length` - 1 - j.  A repeated byte keeps the
 /// distance of its last occurrence before the final position.
 using skip_table = std::array<std::size_t, 256>;
-skip_table build_skip_table(const unsigned char* pattern, std::size_t length);
+skip_table build_skip_table(std::span<const unsigned char> pattern);
 
-/// Size of the window buffer find_signature() allocates for each call for a
-/// pattern of `length` bytes.  Fixed, whatever the stream's size.
-std::size_t window_buffer_size(std::size_t length);
+/// The ways find_signature() can search.
+enum class search_path { horspool, sse2, avx2 };
 
-/// Searches `stream` forward from its current position (the start offset)
-/// for the `length`-byte `pattern` (`length` >= 1).
-///
-/// Found: returns true with the stream positioned on the first byte of the
-/// leftmost occurrence that starts at or after the start offset.  Not found:
-/// returns false with the stream back at the start offset.  Only bytes before
-/// the stream's end as measured when the call began are examined.  The stream
-/// is read forward once; the only backward moves are onto the occurrence
-/// found and back to the start offset.
-///
-/// The stream must be open in binary mode and seekable: a failing seek is
-/// fatal ("Fatal error in fseek():"), as are a read error ("Fatal error in
-/// fread():") and a failed allocation ("Fatal error in malloc()").
-bool find_signature(std::FILE* stream, const unsigned char* pattern,
-                    std::size_t length);
+/// Whether this build and this processor can take `path`.  Horspool always.
+bool search_path_available(search_path path);
+
+/// The path find_signature() takes: the widest one available.
+search_path fastest_search_path();
+
+/// The offset of the leftmost occurrence of `pattern` (at least one byte)
+/// that lies wholly inside `data`, or data.size() when there is none.  Every
+/// path gives the same answer.
+std::size_t find_signature(std::span<const unsigned char> data,
+                           std::span<const unsigned char> pattern);
+std::size_t find_signature(search_path path,
+                           std::span<const unsigned char> data,
+                           std::span<const unsigned char> pattern);
 
 }  // namespace bondscope
 

@@ -23,7 +23,6 @@
 
 #include "fuzz_stream.h"
 #include "report/report.h"
-#include "save/affection.h"
 #include "save/name_codes.h"
 #include "save/save_block.h"
 
@@ -181,12 +180,9 @@ void check_status(const std::vector<std::string_view>& lines, std::size_t first,
 
 // The save's report as the driver writes it.
 std::string report(const save_summary& s, bool title, bool status) {
-  fuzz::capture out;
-  if (title) bondscope::write_title(out.stream(), s);
-  bondscope::write_affection(out.stream(), s);
-  if (status) bondscope::write_status(out.stream(), s);
-  std::fputc('\n', out.stream());
-  return out.text();
+  std::string out;
+  bondscope::format_report(s, {.title = title, .status = status}, out);
+  return out;
 }
 
 }  // namespace

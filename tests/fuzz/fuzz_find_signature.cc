@@ -1,6 +1,7 @@
-// Fuzz target: the signature search against a byte-by-byte scan.
+// Fuzz target: the signature search and the block scanner against a
+// byte-by-byte scan.
 //
-// The input is an 8-byte header, then (unless the pattern is taken from the
+// The input is a 10-byte header, then (unless the pattern is taken from the
 // data) the pattern's bytes, then the tail; missing header bytes read as 0.
 //
 //   byte 0     bits 0-3: pattern length - 1 (1 to 16 bytes)
@@ -17,40 +18,42 @@
 //   bytes 4-5  where the pattern is taken from: n / 65536 of the length
 //   byte 6     the filler byte
 //   byte 7     moves the tail 8 bytes earlier per unit, up to 2040 bytes
+//   byte 8     the scanner's block size: the pattern's length plus this
+//   byte 9     the scanner's read buffer: 64 bytes per unit (the scanner
+//              raises it to two blocks)
 //
-// The search reads its stream in growing pieces through a fixed buffer that
-// it reuses and searches several stretches of at once, so long data whose
-// interesting part lies at various distances from the start is what reaches
-// the piece and buffer boundaries; the stretch lengths straddle a good many
-// of them, up to past the start of the fifth piece.
-//
-// The data goes into a real seekable stream; the search starts at the start
-// offset and, when it finds an occurrence, runs once more on the same stream
-// from one byte after it, as the driver goes on after a save.  Each result,
-// the position found and the stream's final position, found or not, must be
-// what the scan gives.
+// Every search path this build and processor have (Horspool, SSE2, AVX2)
+// searches the data from the start offset, and again from one byte after
+// what it found; each answer must be the scan's.  Then the block scanner
+// reads the data through a real seekable stream with the small buffer the
+// header gives, so that signatures and blocks fall across its reads, and
+// must hand out exactly the blocks the scan finds: the leftmost signature,
+// the block-size bytes from it (zeros past the end), and on from a block's
+// length after it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "fuzz_stream.h"
+#include "scan/block_scanner.h"
 #include "scan/find_signature.h"
-#include "scan/stream64.h"
 
 namespace {
 
 using bytes = std::vector<unsigned char>;
+using bondscope::search_path;
 
-constexpr std::size_t kHeaderSize = 8;
+constexpr std::size_t kHeaderSize = 10;
 constexpr std::size_t kStretch[8] = {0,     8192,  16384,  24576,
                                      40000, 57344, 122880, 130000};
 
-// The reference for the search's result, kept out of the fuzzer's coverage
-// and sanitizer instrumentation: it would only slow each run down and steer
-// the fuzzer towards the reference instead of the code under test.
+// The reference, kept out of the fuzzer's coverage and sanitizer
+// instrumentation: it would only slow each run down and steer the fuzzer
+// towards the reference instead of the code under test.
 #if defined(__clang__)
 #define BONDSCOPE_REFERENCE \
   __attribute__((no_sanitize("address", "undefined", "coverage")))
@@ -85,6 +88,68 @@ BONDSCOPE_REFERENCE std::int64_t scan(const unsigned char* data,
 std::size_t scaled(unsigned fraction, std::size_t n) {
   return static_cast<std::size_t>((static_cast<std::uint64_t>(fraction) * n) >>
                                   16);
+}
+
+void check_search(const bytes& data, const bytes& pattern, std::size_t start) {
+  const std::span<const unsigned char> all(data);
+  for (const search_path path :
+       {search_path::horspool, search_path::sse2, search_path::avx2}) {
+    if (!bondscope::search_path_available(path)) continue;
+    std::size_t from = start;
+    for (int call = 0; call < 2 && from <= data.size(); ++call) {
+      const std::span<const unsigned char> rest = all.subspan(from);
+      const std::size_t at = bondscope::find_signature(path, rest, pattern);
+      const std::int64_t expected =
+          scan(data.data(), data.size(), pattern.data(), pattern.size(), from);
+      const std::int64_t got =
+          at == rest.size() ? -1 : static_cast<std::int64_t>(from + at);
+      if (got != expected) {
+        std::fprintf(stderr,
+                     "path %d, from %zu, pattern of %zu, data of %zu: found "
+                     "%lld, the scan %lld\n",
+                     static_cast<int>(path), from, pattern.size(), data.size(),
+                     static_cast<long long>(got),
+                     static_cast<long long>(expected));
+        fuzz::fail("the search differs from the scan");
+      }
+      if (got < 0) break;
+      from = static_cast<std::size_t>(got) + 1;
+    }
+  }
+}
+
+void check_scanner(const bytes& data, const bytes& pattern,
+                   std::size_t block_size, std::size_t capacity) {
+  std::FILE* stream = fuzz::open_reader(data);
+  {
+    bondscope::block_scanner scanner(stream, pattern, block_size, capacity);
+    if (scanner.size() != data.size()) fuzz::fail("the size measured");
+    std::size_t from = 0;
+    for (;;) {
+      const std::span<const unsigned char> block = scanner.next_block();
+      const std::int64_t expected =
+          scan(data.data(), data.size(), pattern.data(), pattern.size(), from);
+      if (block.empty() != (expected < 0)) {
+        std::fprintf(stderr, "from %zu: the scan finds %lld\n", from,
+                     static_cast<long long>(expected));
+        fuzz::fail("the scanner's blocks differ from the scan's");
+      }
+      if (block.empty()) break;
+      const std::size_t at = static_cast<std::size_t>(expected);
+      if (scanner.block_offset() != at || block.size() != block_size) {
+        fuzz::fail("a block at a different offset or of a different size");
+      }
+      const std::size_t have = std::min(block_size, data.size() - at);
+      if (!std::equal(block.begin(), block.begin() + have, data.begin() + at) ||
+          std::any_of(block.begin() + have, block.end(),
+                      [](unsigned char b) { return b != 0; })) {
+        fuzz::fail("a block's bytes differ from the data's");
+      }
+      from = at + block_size;
+    }
+    if (scanner.position() != data.size()) fuzz::fail("not all data read");
+  }
+  std::fclose(stream);
 }
 
 }  // namespace
@@ -138,40 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input,
   }
   if (pattern.empty()) pattern.assign(1, filler);  // no bytes left for one
 
-  std::FILE* stream = fuzz::open_reader(data);
-  std::size_t start = scaled(start_fraction, data.size() + 1);
-  for (int call = 0; call < 2; ++call) {
-    if (bondscope::seek64(stream, static_cast<std::int64_t>(start), SEEK_SET) !=
-        0) {
-      fuzz::fail("seek to the start offset");
-    }
-    const bool found =
-        bondscope::find_signature(stream, pattern.data(), pattern.size());
-    const std::int64_t position = bondscope::tell64(stream);
-    const std::int64_t expected =
-        scan(data.data(), data.size(), pattern.data(), pattern.size(), start);
-    if (found != (expected >= 0)) {
-      std::fprintf(stderr,
-                   "start %zu, pattern of %zu, data of %zu: found %d, the "
-                   "scan finds %lld\n",
-                   start, pattern.size(), data.size(), found ? 1 : 0,
-                   static_cast<long long>(expected));
-      fuzz::fail("found or not found differs from the scan");
-    }
-    if (!found) {
-      if (position != static_cast<std::int64_t>(start)) {
-        fuzz::fail("not found, but the stream is not back at the start");
-      }
-      break;
-    }
-    if (position != expected) {
-      std::fprintf(stderr, "start %zu: found at %lld, the scan at %lld\n",
-                   start, static_cast<long long>(position),
-                   static_cast<long long>(expected));
-      fuzz::fail("found at a different position than the scan");
-    }
-    start = static_cast<std::size_t>(expected) + 1;
-  }
-  std::fclose(stream);
+  check_search(data, pattern, scaled(start_fraction, data.size() + 1));
+  check_scanner(data, pattern, pattern.size() + h[8], std::size_t{64} * h[9]);
   return 0;
 }

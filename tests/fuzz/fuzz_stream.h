@@ -41,53 +41,6 @@ inline std::FILE* open_reader(const std::vector<unsigned char>& bytes) {
   return f;
 }
 
-// Collects what a writer puts into a stream.
-class capture {
- public:
-  capture() {
-#if defined(__GLIBC__)
-    file_ = open_memstream(&buffer_, &size_);
-#else
-    file_ = std::tmpfile();
-#endif
-    if (file_ == nullptr) fail("cannot open a capture stream");
-  }
-  capture(const capture&) = delete;
-  capture& operator=(const capture&) = delete;
-  ~capture() {
-    if (file_ != nullptr) std::fclose(file_);
-#if defined(__GLIBC__)
-    std::free(buffer_);
-#endif
-  }
-
-  std::FILE* stream() { return file_; }
-
-  // Everything written so far.
-  std::string text() {
-    if (std::fflush(file_) != 0 || std::ferror(file_)) fail("capture write");
-#if defined(__GLIBC__)
-    return std::string(buffer_, size_);
-#else
-    std::string out;
-    std::rewind(file_);
-    char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file_)) > 0) {
-      out.append(chunk, got);
-    }
-    return out;
-#endif
-  }
-
- private:
-  std::FILE* file_ = nullptr;
-#if defined(__GLIBC__)
-  char* buffer_ = nullptr;
-  std::size_t size_ = 0;
-#endif
-};
-
 }  // namespace fuzz
 
 #endif  // BONDSCOPE_TESTS_FUZZ_FUZZ_STREAM_H_

@@ -1,4 +1,4 @@
-#include "app/fatal.h"
+#include "util/fatal.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +67,28 @@ TEST(FatalDeathTest, Messages) {
       },
       ExitedWithCode(1),
       stderr_is(std::string(1023, 'p') + ": Invalid option\n"));
+  // Control bytes of the name and of the file names a message carries are
+  // written as '?', so the message stays one line and sends the terminal
+  // nothing; other bytes, '%' and bytes 0x80 and above included, stay.
+  EXPECT_EXIT(
+      {
+        set_program_name("./bin\n\x1b[31mbondscope\x7f");
+        errno = ENOENT;
+        fatal("%s:", "a\nb\r\t%d\x82\xa0.bin");
+      },
+      ExitedWithCode(1),
+      stderr_is("./bin??[31mbondscope?: a?b??%d\x82\xa0.bin: " +
+                error_text(ENOENT) + "\n"));
+  // A message longer than the stack buffer is still whole.
+  EXPECT_EXIT(
+      {
+        set_program_name("p");
+        errno = ENOENT;
+        fatal("%s:", (std::string(5000, 'n') + "\x01").c_str());
+      },
+      ExitedWithCode(1),
+      stderr_is("p: " + std::string(5000, 'n') + "?: " + error_text(ENOENT) +
+                "\n"));
   // A null format writes nothing, and the status is still 1.
   EXPECT_EXIT(
       {
@@ -124,6 +146,23 @@ TEST(FatalDeathTest, ErrorText) {
       },
       ExitedWithCode(1), stderr_is("prog: Fatal error in malloc()\n"));
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// A failed allocation anywhere ends the run with the one message, not with
+// an exception that may abort the process where none can pass.  (The
+// address sanitizer's allocator reports such a request itself.)
+TEST(FatalDeathTest, AllocationFailure) {
+  EXPECT_EXIT(
+      {
+        set_program_name("prog");
+        fail_on_allocation_failure();
+        volatile std::size_t huge = std::size_t{1} << (sizeof(void*) * 8 - 2);
+        char* p = new char[huge];
+        p[0] = 1;
+      },
+      ExitedWithCode(1), stderr_is("prog: Fatal error in malloc()\n"));
+}
+#endif
 
 // Lines already written to a report file are still in it after the failure.
 TEST(FatalDeathTest, WrittenReportStays) {

@@ -1,4 +1,4 @@
-#include "save/report_text.h"
+#include "report/columns.h"
 
 #include <gtest/gtest.h>
 

@@ -1,20 +1,16 @@
-#include "save/affection.h"
+#include "report/report.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "fixture/temp_file.h"
-
 namespace bondscope {
 namespace {
 
 std::string affection_table(const save_summary& s) {
-  const fixture::temp_file f = fixture::make_temp_file();
-  write_affection(f.get(), s);
-  EXPECT_FALSE(std::ferror(f.get()));
-  const fixture::bytes b = fixture::file_contents(f.get());
-  return std::string(b.begin(), b.end());
+  std::string out;
+  write_affection(out, s);
+  return out;
 }
 
 // 名前, 11 blanks, 会話, a blank, 戦闘, in Shift-JIS:

@@ -1,0 +1,285 @@
+#include "scan/block_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fixture/save_builder.h"
+#include "fixture/temp_file.h"
+#include "scan/stream64.h"
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
+namespace bondscope {
+namespace {
+
+using fixture::bytes;
+
+const bytes& signature() { return fixture::signature(); }
+
+bytes concat(std::initializer_list<bytes> parts) {
+  bytes out;
+  for (const bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+bytes junk(std::uint64_t n, std::uint64_t seed = 1) {
+  return fixture::image().junk(n, seed).contents();
+}
+
+bytes prefix(const bytes& b, std::size_t n) {
+  return bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+struct block {
+  std::uint64_t offset;
+  bytes data;
+};
+
+bool operator==(const block& a, const block& b) {
+  return a.offset == b.offset && a.data == b.data;
+}
+
+void PrintTo(const block& b, std::ostream* os) {
+  *os << "block of " << b.data.size() << " bytes at " << b.offset;
+}
+
+// What the scan must hand out: from the start, the leftmost signature, the
+// `size` bytes from it (zeros past the end), and on from `size` bytes after
+// it.
+std::vector<block> model(const bytes& input, const bytes& pattern,
+                         std::size_t size) {
+  std::vector<block> out;
+  std::size_t from = 0;
+  while (from + pattern.size() <= input.size()) {
+    std::size_t at = from;
+    while (at + pattern.size() <= input.size() &&
+           !std::equal(pattern.begin(), pattern.end(), input.begin() + at)) {
+      ++at;
+    }
+    if (at + pattern.size() > input.size()) break;
+    block b{at, bytes(size, 0)};
+    for (std::size_t i = 0; i < size && at + i < input.size(); ++i) {
+      b.data[i] = input[at + i];
+    }
+    out.push_back(b);
+    from = at + size;
+  }
+  return out;
+}
+
+std::vector<block> scan(std::FILE* f, const bytes& pattern, std::size_t size,
+                        std::size_t capacity) {
+  block_scanner scanner(f, pattern, size, capacity);
+  std::vector<block> out;
+  for (auto b = scanner.next_block(); !b.empty(); b = scanner.next_block()) {
+    out.push_back({scanner.block_offset(), bytes(b.begin(), b.end())});
+  }
+  EXPECT_TRUE(scanner.next_block().empty()) << "the end stays the end";
+  return out;
+}
+
+std::vector<block> scan(
+    const bytes& input, const bytes& pattern, std::size_t size,
+    std::size_t capacity = block_scanner::kDefaultCapacity) {
+  const fixture::temp_file f = fixture::make_temp_file(input);
+  return scan(f.get(), pattern, size, capacity);
+}
+
+// The blocks of the save signature in save-sized blocks, as offsets, with
+// each block's bytes checked against the model.
+std::vector<std::uint64_t> offsets(const bytes& input) {
+  const std::vector<block> got = scan(input, signature(), 8192);
+  EXPECT_EQ(got, model(input, signature(), 8192));
+  std::vector<std::uint64_t> out;
+  for (const block& b : got) out.push_back(b.offset);
+  return out;
+}
+
+TEST(BlockScannerTest, Contract) {
+  const bytes& sig = signature();
+  using offsets_t = std::vector<std::uint64_t>;
+  struct case_t {
+    const char* what;
+    bytes input;
+    offsets_t want;
+  };
+  const case_t cases[] = {
+      {"empty source", {}, {}},
+      {"no signature", junk(20000), {}},
+      {"a signature at the first byte", concat({sig, junk(9000)}), {0}},
+      {"the leftmost signature first",
+       concat({junk(100), sig, junk(9000), sig, junk(9000)}),
+       {100, 100 + 10 + 9000}},
+      {"back to back", concat({sig, junk(8182), sig, junk(8182)}), {0, 8192}},
+      // The next search starts 8192 bytes after a signature, so one inside
+      // a block is not reported on its own.
+      {"a signature inside a block",
+       concat({sig, junk(100), sig, junk(9000)}),
+       {0}},
+      {"a signature on the block's last bytes",
+       concat({sig, junk(8172), sig, junk(9000)}),
+       {0}},
+      {"a signature across the block's end",
+       concat({sig, junk(8173), sig, junk(9000)}),
+       {0}},
+      // Cut short by the end: the tail is zeros, the save still reported.
+      {"a block cut short by the end",
+       concat({junk(30), sig, junk(500)}),
+       {30}},
+      {"a signature ending on the last byte", concat({junk(30), sig}), {30}},
+      {"a partial signature at the end",
+       concat({junk(30), prefix(sig, 9)}),
+       {}},
+      {"a partial signature after a block",
+       concat({sig, junk(9000), prefix(sig, 5)}),
+       {0}},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(offsets(c.input), c.want);
+  }
+}
+
+// Background with the signature's own bytes common (0x53 excepted, so no
+// signature forms by chance): many near misses and short skips.
+bytes busy_background(std::size_t n, std::uint32_t seed) {
+  static constexpr unsigned char kCommon[] = {0x43, 0x11, 0x01, 0x82,
+                                              0x65, 0x82, 0x65, 0x56};
+  std::mt19937 rng(seed);
+  bytes out(n);
+  for (unsigned char& b : out) {
+    const std::uint32_t r = rng();
+    b = (r & 1) ? kCommon[(r >> 1) % sizeof kCommon]
+                : static_cast<unsigned char>(r >> 8);
+    if (b == 0x53) b = 0x52;
+  }
+  return out;
+}
+
+// With the smallest buffer (two blocks), signatures and blocks are moved
+// through every offset around several read boundaries: a signature split
+// by a read, a block that runs past the bytes held and is completed from the
+// next read, a block cut short at the end just after a boundary.
+TEST(BlockScannerTest, SignaturesAndBlocksAcrossEveryReadBoundary) {
+  const bytes& sig = signature();
+  constexpr std::size_t kBlock = 64;
+  constexpr std::size_t kCapacity = 2 * kBlock;
+  const bytes background = busy_background(5 * kCapacity, 3);
+  for (std::size_t at = 0; at + sig.size() <= background.size(); ++at) {
+    bytes input = background;
+    std::copy(sig.begin(), sig.end(), input.begin() + at);
+    // A second signature one block and a varying distance further on.
+    const std::size_t second = at + kBlock + at % 7;
+    if (second + sig.size() <= input.size()) {
+      std::copy(sig.begin(), sig.end(), input.begin() + second);
+    }
+    const fixture::temp_file f = fixture::make_temp_file(input);
+    const std::vector<block> got = scan(f.get(), sig, kBlock, kCapacity);
+    const std::vector<block> want = model(input, sig, kBlock);
+    if (!(got == want)) {
+      ADD_FAILURE() << "signature at " << at << ": "
+                    << testing::PrintToString(got) << ", expected "
+                    << testing::PrintToString(want);
+      return;
+    }
+  }
+}
+
+// The scanner against the model on random inputs, small and large buffers,
+// patterns that overlap themselves, blocks of several sizes.
+TEST(BlockScannerTest, AgreesWithTheModel) {
+  std::mt19937_64 rng(77);
+  const auto below = [&rng](std::uint64_t n) { return rng() % n; };
+  for (int trial = 0; trial < 300; ++trial) {
+    const bytes alphabet = {static_cast<unsigned char>(rng()),
+                            static_cast<unsigned char>(rng()),
+                            static_cast<unsigned char>(rng())};
+    bytes pattern(1 + below(12));
+    for (unsigned char& b : pattern) b = alphabet[below(2)];
+    bytes input(below(3000));
+    for (unsigned char& b : input) b = alphabet[below(3)];
+    for (std::size_t p = below(6); p > 0 && !input.empty(); --p) {
+      const std::size_t at = below(input.size());
+      for (std::size_t i = 0; i < pattern.size() && at + i < input.size(); ++i)
+        input[at + i] = pattern[i];
+    }
+    const std::size_t size = pattern.size() + below(100);
+    const std::size_t capacity = below(2) ? 0 : below(1000);
+    const std::vector<block> got = scan(input, pattern, size, capacity);
+    const std::vector<block> want = model(input, pattern, size);
+    if (!(got == want)) {
+      ADD_FAILURE() << "trial " << trial << ": input of " << input.size()
+                    << ", pattern of " << pattern.size() << ", blocks of "
+                    << size << ", capacity " << capacity;
+      return;
+    }
+  }
+}
+
+// The end is measured when the scan starts: bytes appended afterwards are
+// never examined, so a source that keeps growing cannot keep the run going.
+// A source that shrinks ends where reading stops.
+TEST(BlockScannerTest, EndMeasuredOnce) {
+  const bytes& sig = signature();
+  const bytes first = concat({junk(5000), sig, junk(9000)});
+  const fixture::temp_file f = fixture::make_temp_file(first);
+  block_scanner scanner(f.get(), sig, 8192, 0);
+  EXPECT_EQ(scanner.size(), first.size());
+  EXPECT_EQ(scanner.position(), 0u);
+  // Appended after the scan started: a save that must not be reported.
+  ASSERT_EQ(seek64(f.get(), 0, SEEK_END), 0);
+  const bytes more = concat({sig, junk(9000)});
+  ASSERT_EQ(std::fwrite(more.data(), 1, more.size(), f.get()), more.size());
+  ASSERT_EQ(std::fflush(f.get()), 0);
+  ASSERT_EQ(seek64(f.get(), 0, SEEK_SET), 0);
+
+  ASSERT_FALSE(scanner.next_block().empty());
+  EXPECT_EQ(scanner.block_offset(), 5000u);
+  EXPECT_TRUE(scanner.next_block().empty());
+  EXPECT_EQ(scanner.position(), first.size());
+}
+
+#if !defined(_WIN32)
+TEST(BlockScannerTest, SourceThatShrinks) {
+  const bytes& sig = signature();
+  const bytes input = concat({junk(40000), sig, junk(100), sig, junk(40000)});
+  const fixture::temp_file f = fixture::make_temp_file(input);
+  block_scanner scanner(f.get(), sig, 8192, 0);
+  // Cut in the middle of the first block, before the scan read it.
+  ASSERT_EQ(ftruncate(fileno(f.get()), 40050), 0);
+  const std::span<const unsigned char> b = scanner.next_block();
+  ASSERT_FALSE(b.empty());
+  EXPECT_EQ(scanner.block_offset(), 40000u);
+  bytes want(8192, 0);
+  std::copy(input.begin() + 40000, input.begin() + 40050, want.begin());
+  EXPECT_EQ(bytes(b.begin(), b.end()), want);
+  EXPECT_TRUE(scanner.next_block().empty());
+}
+
+// A pipe has no positions: the scan fails when it measures the end.
+TEST(BlockScannerDeathTest, SourceThatCannotSeek) {
+  EXPECT_EXIT(
+      {
+        int fds[2];
+        if (pipe(fds) != 0) std::abort();
+        const bytes& sig = signature();
+        if (write(fds[1], sig.data(), sig.size()) < 0) std::abort();
+        close(fds[1]);
+        std::FILE* in = fdopen(fds[0], "rb");
+        if (in == nullptr) std::abort();
+        block_scanner scanner(in, sig, 8192);
+      },
+      testing::ExitedWithCode(1), "Fatal error in fseek\\(\\): Illegal seek");
+}
+#endif
+
+}  // namespace
+}  // namespace bondscope
