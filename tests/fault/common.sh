@@ -39,7 +39,9 @@ leave_scratch() {
 
 # make_card FILE: eight saves with titles and party figures, junk between
 # them and a last save cut short by the end of the file.  Its full -ts
-# report is about 8 KiB, more than one buffer of a C stream.
+# report is about 8 KiB, more than one buffer of a C stream, and the file,
+# about 800 KiB, takes several reads of any sensible size, so reads fail
+# between the writes of saves too.
 make_card() {
   local i
   for i in 1 2 3 4 5 6 7 8; do
@@ -52,7 +54,7 @@ make_card() {
     echo "  battle 9 8 7 $i"
     [ "$i" = 8 ] && echo "  cut 5000"
     echo end
-    echo "junk $((i * 37)) $i"
+    echo "junk $((i * 19937)) $i"
   done | "$bsfixture" "$1" || exit 2
 }
 
