@@ -4,7 +4,10 @@
 #   1. the optimised native build: unit and end-to-end tests
 #   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer
 #   3. the Windows build, its unit and end-to-end tests under Wine
-#   4. each fuzzer for a short, bounded time (when clang is installed)
+#   4. the web page (emscripten): the program and the page's entry point in
+#      WebAssembly against the native program under node, and the page in
+#      headless chromium
+#   5. each fuzzer for a short, bounded time (when clang is installed)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +19,9 @@ cmake --workflow --preset asan
 
 echo "== Windows build under Wine: unit and end-to-end tests"
 cmake --workflow --preset windows
+
+echo "== web page: WebAssembly under node and the page in headless chromium"
+cmake --workflow --preset web
 
 echo "== fuzzing: ${BONDSCOPE_FUZZ_SECONDS:=30} s per target"
 bash tests/fuzz/run-fuzzers.sh "$BONDSCOPE_FUZZ_SECONDS"

@@ -1,0 +1,335 @@
+#!/usr/bin/env node
+// The WebAssembly builds against the native program, under node.
+//
+//   node node_check.js --native BONDSCOPE --bsfixture BSFIXTURE
+//       --wasm BONDSCOPE_JS --page PAGE_DIR --sample CARD --work DIR
+//
+// 1. The program: bondscope.js (the command-line program in WebAssembly,
+//    reading the host's files) and the native program run the same command
+//    lines, every option set on every input plus the failures, in scratch
+//    folders of the same contents.  Standard output, standard error, the exit
+//    status and the report file written must be the same bytes.  Where the
+//    two platforms' error texts differ, the case lists the WebAssembly text
+//    it expects (KNOWN_DIFFERENCES), and the run reports it.
+// 2. The page's entry point: bondscope-web.js run through scan-core.js, the
+//    very steps the page's worker takes, must hand over the native program's
+//    report bytes save by save, chart figures that agree with them, progress
+//    that ends at the file's size, and the native program's failure message.
+'use strict';
+
+const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+
+function parseArguments(argv) {
+  const options = {};
+  for (let i = 0; i < argv.length; i += 2) {
+    if (!argv[i].startsWith('--') || i + 1 >= argv.length) {
+      throw new Error(`unexpected argument ${argv[i]}`);
+    }
+    options[argv[i].slice(2)] = path.resolve(argv[i + 1]);
+  }
+  for (const key of ['native', 'bsfixture', 'wasm', 'page', 'sample', 'work']) {
+    if (!options[key]) throw new Error(`--${key} is required`);
+  }
+  return options;
+}
+
+const options = parseArguments(process.argv.slice(2));
+const fixtureDir = path.join(__dirname, 'fixtures');
+
+let passed = 0;
+let failed = 0;
+const differences = [];
+
+function check(name, body) {
+  try {
+    body();
+    passed += 1;
+  } catch (error) {
+    failed += 1;
+    console.log(`FAILED ${name}\n  ${String(error.message).replace(/\n/g, '\n  ')}`);
+  }
+}
+
+async function checkAsync(name, body) {
+  try {
+    await body();
+    passed += 1;
+  } catch (error) {
+    failed += 1;
+    console.log(`FAILED ${name}\n  ${String(error.message).replace(/\n/g, '\n  ')}`);
+  }
+}
+
+// --- Inputs -----------------------------------------------------------------
+
+fs.rmSync(options.work, { recursive: true, force: true });
+const inputDir = path.join(options.work, 'inputs');
+fs.mkdirSync(inputDir, { recursive: true });
+
+function buildFixture(name, recipe) {
+  const target = path.join(inputDir, name);
+  const run = spawnSync(options.bsfixture, [target], { input: recipe });
+  if (run.status !== 0) {
+    throw new Error(`bsfixture ${name}: ${run.stderr.toString()}`);
+  }
+}
+
+fs.copyFileSync(options.sample, path.join(inputDir, 'card.mcr'));
+for (const [name, recipe] of [
+  ['several.bin', 'several.recipe'],
+  ['wide.bin', 'wide-names.recipe'],
+  ['controls.bin', 'controls.recipe'],
+  ['none.bin', 'no-saves.recipe'],
+]) {
+  buildFixture(name, fs.readFileSync(path.join(fixtureDir, recipe)));
+}
+fs.writeFileSync(path.join(inputDir, 'empty.bin'), '');
+// Long enough for several progress reports: saves between stretches of junk.
+buildFixture(
+  'long.bin',
+  [
+    'junk 5000000 41',
+    'save',
+    '  name 3 B4',
+    '  talk 1 2 3 4',
+    'end',
+    'junk 6000000 42',
+    'save',
+    '  name 3 B5',
+    '  battle 5 6 7 8',
+    'end',
+    'junk 100 43',
+  ].join('\n'),
+);
+const inputs = ['card.mcr', 'several.bin', 'wide.bin', 'controls.bin', 'none.bin', 'empty.bin', 'long.bin'];
+
+// --- 1. The program ---------------------------------------------------------
+
+// A scratch folder holding a copy of every input, a folder and a file that
+// the program cannot be given the wrong way round.
+function scratch(name) {
+  const dir = path.join(options.work, 'runs', name);
+  fs.mkdirSync(dir, { recursive: true });
+  for (const input of inputs) {
+    fs.copyFileSync(path.join(inputDir, input), path.join(dir, input));
+  }
+  fs.mkdirSync(path.join(dir, 'folder'));
+  fs.symlinkSync('card.mcr', path.join(dir, 'link.mcr'));
+  spawnSync('mkfifo', [path.join(dir, 'pipe')]);
+  return dir;
+}
+
+// Both programs are given argument 0 as node gives it to the WebAssembly
+// one: the script's full path.
+// `stdout`: a file in the scratch folder to append standard output to,
+// instead of a pipe.
+function runProgram(side, args, dir, stdout) {
+  const out = stdout ? fs.openSync(path.join(dir, stdout), 'a') : 'pipe';
+  const spawnOptions = { cwd: dir, timeout: 60000, stdio: ['ignore', out, 'pipe'] };
+  try {
+    const run =
+      side === 'native'
+        ? spawnSync(options.native, args, { ...spawnOptions, argv0: options.wasm })
+        : spawnSync(process.execPath, [options.wasm, ...args], spawnOptions);
+    if (run.error) throw run.error;
+    return { status: run.status, stdout: run.stdout || Buffer.alloc(0), stderr: run.stderr };
+  } finally {
+    if (stdout) fs.closeSync(out);
+  }
+}
+
+const optionSets = [[], ['-t'], ['-s'], ['-ts']];
+const programCases = [];
+for (const input of inputs) {
+  for (const set of optionSets) {
+    programCases.push({ name: `${input} ${set.join(' ')}`.trim(), args: [...set, input] });
+  }
+}
+programCases.push(
+  { name: 'options spelt otherwise', args: ['-S', 'card.mcr', '-tT', '-'] },
+  { name: 'report to a file', args: ['-st', 'several.bin', 'out.txt'], output: 'out.txt' },
+  { name: 'report file replaced', args: ['wide.bin', 'none.bin'], output: 'none.bin' },
+  { name: 'help', args: ['-h'] },
+  { name: 'help wins', args: ['card.mcr', '-xh'] },
+  { name: 'no arguments', args: [] },
+  { name: 'options only', args: ['-ts'] },
+  { name: 'invalid option', args: ['-tx', 'card.mcr'] },
+  { name: 'missing source', args: ['missing.bin'] },
+  { name: 'source is a folder', args: ['folder'] },
+  { name: 'source is a pipe', args: ['pipe'] },
+  { name: 'destination is the source', args: ['card.mcr', 'card.mcr'] },
+  { name: 'destination is a link to the source', args: ['card.mcr', 'link.mcr'] },
+  { name: 'destination in a missing folder', args: ['card.mcr', 'nowhere/out.txt'] },
+  { name: 'destination is a folder', args: ['card.mcr', 'folder'] },
+  { name: 'destination is full', args: ['-ts', 'card.mcr', '/dev/full'] },
+  { name: 'standard output to a file', args: ['-ts', 'several.bin'], stdout: 'out.txt', output: 'out.txt' },
+  { name: 'standard output is the source', args: ['card.mcr'], stdout: 'card.mcr', output: 'card.mcr' },
+);
+
+// Where the platforms' error texts differ: the case, and the standard error
+// the WebAssembly program writes instead of the native one's.  Everything
+// else about such a case (output, status, files) must still be the same.
+const KNOWN_DIFFERENCES = {
+  // The C library in WebAssembly (musl) names ESPIPE otherwise than glibc.
+  'source is a pipe': '${program}: Fatal error in fseek(): Invalid seek\n',
+};
+
+for (const [index, c] of programCases.entries()) {
+  check(`program: ${c.name}`, () => {
+    const results = {};
+    for (const side of ['native', 'wasm']) {
+      const dir = scratch(`${index}-${side}`);
+      results[side] = runProgram(side, c.args, dir, c.stdout);
+      if (c.output) {
+        const file = path.join(dir, c.output);
+        results[side].output = fs.existsSync(file) ? fs.readFileSync(file) : null;
+      }
+    }
+    const { native, wasm } = results;
+    assert.equal(wasm.status, native.status, 'exit status');
+    assert.deepEqual(wasm.stdout, native.stdout, 'standard output');
+    if (c.output) assert.deepEqual(wasm.output, native.output, `report file ${c.output}`);
+    const known = KNOWN_DIFFERENCES[c.name]?.replace('${program}', options.wasm);
+    if (known === undefined) {
+      assert.equal(wasm.stderr.toString(), native.stderr.toString(), 'standard error');
+    } else {
+      assert.notEqual(native.stderr.toString(), known, 'listed as a difference, but the same');
+      assert.equal(wasm.stderr.toString(), known, 'standard error (known difference)');
+      differences.push({ name: c.name, native: native.stderr.toString(), wasm: known });
+    }
+  });
+}
+
+// --- 2. The page's entry point ----------------------------------------------
+
+// The native report, save by save: every report ends in its empty line, and
+// no report line is empty.
+function splitReports(bytes) {
+  const reports = [];
+  let start = 0;
+  for (let i = 0; i + 1 < bytes.length; i++) {
+    if (bytes[i] === 0x0a && bytes[i + 1] === 0x0a) {
+      reports.push(bytes.subarray(start, i + 2));
+      start = i + 2;
+      i += 1;
+    }
+  }
+  assert.equal(start, bytes.length, 'the native report ends in an empty line');
+  return reports;
+}
+
+// The figures of a report's affection table: the four lines after its
+// header, "NAME padded to 12 bytes :  TALK, BATTLE".
+function affectionFigures(report, title) {
+  const lines = [];
+  let start = 0;
+  for (let i = 0; i < report.length; i++) {
+    if (report[i] === 0x0a) {
+      lines.push(report.subarray(start, i));
+      start = i + 1;
+    }
+  }
+  const table = lines.slice(title ? 2 : 1, title ? 6 : 5);
+  return table.map((line) => {
+    const text = Buffer.from(line).toString('latin1');
+    const match = /^(.*?) *:  +(\d+), +(\d+)$/s.exec(text);
+    assert.ok(match, `an affection line: ${text}`);
+    return {
+      name: Buffer.from(match[1], 'latin1'),
+      talk: Number(match[2]),
+      battle: Number(match[3]),
+    };
+  });
+}
+
+async function checkEntryPoint() {
+  const factory = require(path.join(options.page, 'bondscope-web.js'));
+  const { runScan } = require(path.join(options.page, 'scan-core.js'));
+  const wasmModule = await WebAssembly.compile(
+    fs.readFileSync(path.join(options.page, 'bondscope-web.wasm')),
+  );
+
+  async function scanFile(name, title, status) {
+    const saves = [];
+    const progress = [];
+    const result = await runScan({
+      factory,
+      wasmModule,
+      mount(FS) {
+        FS.mkdir('/input');
+        FS.mount(FS.filesystems.NODEFS, { root: inputDir }, '/input');
+        FS.chdir('/input');
+        return name;
+      },
+      title,
+      status,
+      onSave: (save) => saves.push(save),
+      onProgress: (position, size) => progress.push([position, size]),
+    });
+    return { ...result, saves, progress };
+  }
+
+  for (const input of inputs) {
+    for (const [title, status] of [[false, false], [true, false], [false, true], [true, true]]) {
+      const flags = (title ? 't' : '') + (status ? 's' : '');
+      await checkAsync(`entry point: ${input} -${flags}`, async () => {
+        const native = spawnSync(options.native, flags ? [`-${flags}`, input] : [input], {
+          cwd: inputDir,
+          argv0: 'bondscope',
+        });
+        assert.equal(native.status, 0);
+        const expected = native.stdout.length ? splitReports(native.stdout) : [];
+        const got = await scanFile(input, title, status);
+        assert.equal(got.status, 0, `exit status (message: ${got.message})`);
+        assert.equal(got.message, '');
+        assert.equal(got.saves.length, expected.length, 'number of saves');
+        got.saves.forEach((save, i) => {
+          assert.deepEqual(Buffer.from(save.report), Buffer.from(expected[i]), `report of save ${i + 1}`);
+          const figures = affectionFigures(expected[i], title);
+          assert.deepEqual(
+            save.names.map((n) => Buffer.from(n)),
+            figures.map((f) => f.name),
+            `chart names of save ${i + 1}`,
+          );
+          assert.deepEqual(save.talk, figures.map((f) => f.talk), `talk points of save ${i + 1}`);
+          assert.deepEqual(save.battle, figures.map((f) => f.battle), `battle points of save ${i + 1}`);
+        });
+        // Progress rises, and its last report is the whole file.
+        const size = fs.statSync(path.join(inputDir, input)).size;
+        assert.ok(got.progress.length >= 1, 'progress reported');
+        for (let i = 1; i < got.progress.length; i++) {
+          assert.ok(got.progress[i][0] >= got.progress[i - 1][0], 'progress never goes back');
+        }
+        assert.deepEqual(got.progress.at(-1), [size, size], 'the last progress report');
+        if (size > 8 << 20) assert.ok(got.progress.length >= 3, 'progress during a long file');
+      });
+    }
+  }
+
+  await checkAsync('entry point: missing file', async () => {
+    const native = spawnSync(options.native, ['missing.bin'], { cwd: inputDir, argv0: 'bondscope' });
+    const got = await scanFile('missing.bin', true, true);
+    assert.equal(got.status, native.status);
+    assert.equal(got.message + '\n', native.stderr.toString());
+    assert.equal(got.saves.length, 0);
+  });
+}
+
+checkEntryPoint()
+  .catch((error) => {
+    failed += 1;
+    console.log(`FAILED entry point\n  ${error.stack}`);
+  })
+  .finally(() => {
+    if (differences.length > 0) {
+      console.log('Error texts that differ between the native and the WebAssembly program:');
+      for (const d of differences) {
+        console.log(`  ${d.name}:\n    native: ${d.native.trimEnd()}\n    wasm:   ${d.wasm.trimEnd()}`);
+      }
+    }
+    console.log(`${passed} passed, ${failed} failed`);
+    process.exitCode = failed === 0 ? 0 : 1;
+  });

@@ -1,0 +1,177 @@
+// The web page's entry point: one scan of one file, in WebAssembly.
+//
+//   bondscope-web SECTIONS PATH
+//
+// SECTIONS is "-" and any of the letters t (the title line) and s (the
+// status table); PATH names the file, as the page mounted it.  For every save
+// found, in the order of the file, the page gets the save's report exactly as
+// the command-line program writes it (Shift-JIS bytes) and the figures its
+// chart shows, taken from the decoder rather than from the report's text.
+// While the file is read, the page hears every few MiB how far the scan has
+// come.  A failure ends the run as it ends the program: one line on standard
+// error through fatal(), exit status 1.
+//
+// The runtime exits with main(), so the page runs each scan in a fresh
+// instance of the module.
+#include <emscripten.h>
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "report/report.h"
+#include "save/save_block.h"
+#include "scan/block_scanner.h"
+#include "util/fatal.h"
+
+// The page's side of the hand-over, called on its module instance.
+// Names are Shift-JIS bytes, the four of them back to back with their
+// lengths in `name_lengths`, in affection order, as the report lists them.
+EM_JS(void, bondscope_web_save,
+      (const unsigned char* report, std::size_t report_length,
+       const unsigned char* names, const std::uint32_t* name_lengths,
+       const std::int32_t* talk, const std::int32_t* battle),
+      {
+        if (!Module["onSave"]) return;
+        var list = [];
+        var at = names;
+        for (var k = 0; k < 4; ++k) {
+          var n = HEAPU32[(name_lengths >> 2) + k];
+          list.push(HEAPU8.slice(at, at + n));
+          at += n;
+        }
+        Module["onSave"]({
+          report : HEAPU8.slice(report, report + report_length),
+          names : list,
+          talk : Array.from(HEAP32.subarray(talk >> 2, (talk >> 2) + 4)),
+          battle : Array.from(HEAP32.subarray(battle >> 2, (battle >> 2) + 4))
+        });
+      });
+
+EM_JS(void, bondscope_web_progress, (double position, double size), {
+  if (Module["onProgress"]) Module["onProgress"](position, size);
+});
+
+namespace {
+
+using bondscope::fatal;
+
+// How often the page hears about progress: often enough for a smooth bar,
+// rarely enough that the messages cost nothing beside the reading.
+constexpr std::uint64_t kProgressStep = std::uint64_t{4} << 20;
+
+// The scanner's read buffer (the module's memory is 16 MiB in all).
+constexpr std::size_t kReadBuffer = std::size_t{4} << 20;
+
+// The file as the scanner reads it: a stream over the file's descriptor that
+// counts the bytes read and tells the page every kProgressStep of them.  The
+// scanner reads in large pieces straight into its own buffer, so this sees
+// every read, also in a long stretch without saves, where the scanner itself
+// does not return for a long while.
+struct counted_source {
+  int fd = -1;
+  std::uint64_t position = 0;
+  std::uint64_t size = 0;
+  std::uint64_t next_report = kProgressStep;
+};
+
+ssize_t read_counted(void* cookie, char* buffer, std::size_t length) {
+  auto* source = static_cast<counted_source*>(cookie);
+  const ssize_t got = ::read(source->fd, buffer, length);
+  if (got > 0) {
+    source->position += static_cast<std::uint64_t>(got);
+    if (source->position >= source->next_report) {
+      bondscope_web_progress(static_cast<double>(source->position),
+                             static_cast<double>(source->size));
+      source->next_report = source->position + kProgressStep;
+    }
+  }
+  return got;
+}
+
+int seek_counted(void* cookie, off_t* offset, int whence) {
+  auto* source = static_cast<counted_source*>(cookie);
+  const off_t at = ::lseek(source->fd, *offset, whence);
+  if (at < 0) return -1;
+  *offset = at;
+  source->position = static_cast<std::uint64_t>(at);
+  return 0;
+}
+
+int close_counted(void* cookie) {
+  return ::close(static_cast<counted_source*>(cookie)->fd);
+}
+
+bondscope::report_sections parse_sections(const char* text) {
+  bondscope::report_sections sections;
+  if (text[0] != '-') fatal("Invalid option");
+  for (const char* p = text + 1; *p != '\0'; ++p) {
+    if (*p == 't') {
+      sections.title = true;
+    } else if (*p == 's') {
+      sections.status = true;
+    } else {
+      fatal("Invalid option");
+    }
+  }
+  return sections;
+}
+
+void hand_over(const bondscope::save_summary& summary,
+               const std::string& report) {
+  std::string names;
+  std::array<std::uint32_t, bondscope::kAffectionCount> name_lengths{};
+  for (std::size_t k = 0; k < bondscope::kAffectionCount; ++k) {
+    const std::string& name =
+        summary.characters[bondscope::kAffectionOrder[k]].name;
+    names += name;
+    name_lengths[k] = static_cast<std::uint32_t>(name.size());
+  }
+  bondscope_web_save(
+      reinterpret_cast<const unsigned char*>(report.data()), report.size(),
+      reinterpret_cast<const unsigned char*>(names.data()), name_lengths.data(),
+      summary.talk_points.data(), summary.battle_points.data());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bondscope::set_program_name("bondscope");
+  if (argc != 3) fatal("Too few arguments");
+  const bondscope::report_sections sections = parse_sections(argv[1]);
+  const char* path = argv[2];
+
+  counted_source counted;
+  counted.fd = ::open(path, O_RDONLY);
+  if (counted.fd < 0) fatal("%s:", path);
+  std::FILE* source = fopencookie(
+      &counted, "rb", {read_counted, nullptr, seek_counted, close_counted});
+  if (source == nullptr) fatal("Fatal error in malloc()");
+
+  // Every read is a slice of the picked file handed over by the browser, at
+  // a cost of its own; four MiB at a time read about three times as fast as
+  // the scanner's default of 256 KiB.
+  bondscope::block_scanner scanner(source, bondscope::kSaveSignature,
+                                   bondscope::kSaveBlockSize, kReadBuffer);
+  counted.size = scanner.size();
+  std::string report;
+  for (;;) {
+    const std::span<const unsigned char> block = scanner.next_block();
+    if (block.empty()) break;
+    const bondscope::save_summary summary =
+        bondscope::decode_save_block(block.first<bondscope::kSaveBlockSize>());
+    report.clear();
+    bondscope::format_report(summary, sections, report);
+    hand_over(summary, report);
+  }
+  bondscope_web_progress(static_cast<double>(counted.size),
+                         static_cast<double>(counted.size));
+  std::fclose(source);
+  return 0;
+}
