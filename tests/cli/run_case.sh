@@ -14,6 +14,12 @@
 #                         relative name in the scratch folder afterwards,
 #                         with the same bytes
 #
+# A cmd that cannot run on this machine (it needs root, say, or a tool that
+# is missing) prints the reason as its last line on standard output and
+# exits with status 77: the case is then skipped, nothing is compared, and
+# this script prints the reason and exits with 77, which CTest reports as
+# skipped.
+#
 # With BONDSCOPE_UPDATE=1 in the environment the expected files are rewritten
 # from this run instead (stdout, stderr, exit, and the files already listed
 # under files/).  Check every rewritten byte by hand before committing it:
@@ -119,6 +125,12 @@ fi
 ) </dev/null >"$actual/stdout" 2>"$actual/stderr"
 status=$?
 printf '%d\n' "$status" >"$actual/exit"
+
+if [ "$status" = 77 ]; then
+  reason=$(tail -n 1 "$actual/stdout")
+  echo "$case_name: skipped: ${reason:-no reason given}"
+  exit 77
+fi
 
 # Lists the files under files/ relative to it, one per NUL-terminated entry.
 expected_file_list() {

@@ -45,6 +45,10 @@ static void note_start(struct watched* w) {
   struct stat st;
   w->regular = fstat(w->fd, &st) == 0 && S_ISREG(st.st_mode);
   w->start = w->regular ? lseek(w->fd, 0, SEEK_CUR) : -1;
+  /* A stream opened for appending (>>) writes at the file's end, wherever
+   * its position stands before the first write. */
+  const int flags = fcntl(w->fd, F_GETFL);
+  if (w->regular && flags != -1 && (flags & O_APPEND)) w->start = st.st_size;
   if (w->start < 0) w->regular = 0;
 }
 

@@ -1,0 +1,90 @@
+# Shared by the fault tests: scratch folder, fixture, and the checks that
+# what a failed run left behind is something a user can trust.
+#
+# Sourced by a script that has set `bondscope` and `bsfixture` to the
+# absolute paths of the programs under test.
+
+# skip REASON: this machine cannot run the test.  CTest reports status 77 as
+# skipped, with the reason in the test's output.
+skip() {
+  printf 'skipped: %s\n' "$*"
+  exit 77
+}
+
+absolute() {
+  case $1 in
+    /*) printf '%s\n' "$1" ;;
+    *) printf '%s/%s\n' "$PWD" "$1" ;;
+  esac
+}
+
+# Makes a fresh scratch folder (under BONDSCOPE_FAULT_SCRATCH, else TMPDIR,
+# else /tmp), removed on exit unless BONDSCOPE_KEEP_SCRATCH=1, and changes
+# into it.  Its path is physical (no symlinks), as strace -P wants it.
+enter_scratch() {
+  local base=${BONDSCOPE_FAULT_SCRATCH:-${TMPDIR:-/tmp}}
+  mkdir -p "$base" || exit 2
+  scratch=$(mktemp -d "$base/bondscope-fault.$1.XXXXXX") || exit 2
+  trap leave_scratch EXIT
+  cd "$scratch" && scratch=$(pwd -P) || exit 2
+}
+
+leave_scratch() {
+  if [ "${BONDSCOPE_KEEP_SCRATCH:-}" = 1 ]; then
+    echo "scratch folder kept: $scratch" >&2
+  else
+    rm -rf "$scratch"
+  fi
+}
+
+# make_card FILE: eight saves with titles and party figures, junk between
+# them and a last save cut short by the end of the file.  Its full -ts
+# report is about 8 KiB, more than one buffer of a C stream, and the file,
+# about 800 KiB, takes several reads of any sensible size, so reads fail
+# between the writes of saves too.
+make_card() {
+  local i
+  for i in 1 2 3 4 5 6 7 8; do
+    echo save
+    echo "  title-text Tide Ledger $i"
+    echo "  name 3 6A 4C 86"
+    echo "  name 2 62 80 0C"
+    echo "  char 3 level $i hp $((i * 111)) exp $((i * 4321))"
+    echo "  talk $i $((i + 1)) $((i + 2)) $((i + 3))"
+    echo "  battle 9 8 7 $i"
+    [ "$i" = 8 ] && echo "  cut 5000"
+    echo end
+    echo "junk $((i * 19937)) $i"
+  done | "$bsfixture" "$1" || exit 2
+}
+
+# read_report_ends FULL: sets save_ends to the lengths of the report's
+# prefixes that end at a save's end: 0, and the offset just past each empty
+# line (every save's report ends with one, and no other line is empty).
+read_report_ends() {
+  local offset
+  save_ends=(0)
+  while IFS=: read -r offset _; do
+    save_ends+=($((offset + 1)))
+  done < <(LC_ALL=C grep -abn '^$' "$1" | cut -d: -f2)
+}
+
+# is_save_prefix FILE FULL: FILE (a missing file counts as empty) is FULL
+# cut after a whole number of saves.
+is_save_prefix() {
+  local size=0 end
+  [ -f "$1" ] && size=$(wc -c <"$1")
+  for end in "${save_ends[@]}"; do
+    if [ "$size" = "$end" ]; then
+      [ "$size" = 0 ] && return 0
+      cmp -s -n "$size" "$1" "$2"
+      return
+    fi
+  done
+  return 1
+}
+
+# one_line FILE: FILE holds exactly one line, ending in a line feed.
+one_line() {
+  [ "$(wc -l <"$1")" = 1 ] && [ -z "$(tail -c 1 "$1" | tr -d '\n')" ]
+}

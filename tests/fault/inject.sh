@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# inject.sh BONDSCOPE BSFIXTURE
+#
+# Fails the program's system calls one at a time, from outside, with
+# strace's fault injection, and checks that no failure loses data or is
+# misreported.  For every system call the program makes on its source and
+# its report (found by tracing a clean run, so whatever the C library
+# chooses to call is covered) and for N = 1, 2, ... until the call is no
+# longer made that often, the Nth such call fails with EIO and every later
+# one succeeds, so a write error is a transient one.  Each failure is tried
+# in four runs:
+#
+#   file      bondscope -ts CARD OUT        the report to a new file
+#   stdout    bondscope -ts CARD >OUT       the report to standard output
+#   same      bondscope -ts CARD CARD       the destination is the source
+#   same-out  bondscope -ts CARD 1<>CARD    standard output is the source
+#
+# and after each the checks are:
+#   - the card is byte for byte what it was;
+#   - the run ends either with status 0, nothing on standard error and the
+#     full report (a failure the C library absorbs or that loses nothing,
+#     such as closing the source), or with status 1 and exactly one line on
+#     standard error that names the failing call's error, "Input/output
+#     error";
+#   - what was written is the full report cut after a whole save (nothing
+#     at all included): no save is written in part and nothing follows a
+#     failed write;
+#   - the "same" runs never succeed: when the program cannot tell the two
+#     files apart it must refuse rather than go on.
+#
+# strace's -P keeps the injection and its counting to calls on the card and
+# the report files, so the dynamic loader's calls before main are never
+# failed.  Linux only; skipped when strace is missing or cannot trace.
+set -u
+
+if [ $# -ne 2 ]; then
+  echo "usage: inject.sh BONDSCOPE BSFIXTURE" >&2
+  exit 2
+fi
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+bondscope=$(absolute "$1")
+bsfixture=$(absolute "$2")
+
+command -v strace >/dev/null 2>&1 || skip "strace is not installed (Debian package: strace)"
+enter_scratch inject
+if ! strace -qq -o /dev/null -e inject=getpid:error=EIO:when=1 true 2>strace.probe; then
+  skip "strace cannot trace or inject here (ptrace not permitted?): $(head -n 1 strace.probe)"
+fi
+card=$scratch/card.bin
+out=$scratch/out.txt
+make_card "$card"
+cp "$card" card.copy
+
+"$bondscope" -ts "$card" >full.txt 2>full.err
+if [ $? != 0 ] || [ -s full.err ]; then
+  echo "FAILED: the clean run did not succeed:"
+  cat full.err
+  exit 1
+fi
+read_report_ends full.txt
+if [ "${#save_ends[@]}" != 9 ]; then
+  echo "FAILED: the clean report holds $((${#save_ends[@]} - 1)) saves, not 8"
+  exit 1
+fi
+
+# run SCENARIO [STRACE OPTIONS...]: one run of SCENARIO under strace with the
+# given options; leaves the program's status in $status, its standard error
+# in err.txt, the report it wrote in $out and the trace in trace.txt.
+run() {
+  local scenario=$1
+  shift
+  local trace=(strace -f -qq -o trace.txt -P "$card" -P "$out" "$@" --)
+  rm -f "$out"
+  case $scenario in
+    file) "${trace[@]}" "$bondscope" -ts "$card" "$out" >stdout.txt 2>err.txt ;;
+    stdout) "${trace[@]}" "$bondscope" -ts "$card" >"$out" 2>err.txt ;;
+    same) "${trace[@]}" "$bondscope" -ts "$card" "$card" >stdout.txt 2>err.txt ;;
+    same-out) "${trace[@]}" "$bondscope" -ts "$card" 1<>"$card" 2>err.txt ;;
+  esac
+  status=$?
+}
+
+# fail REASON: reports a mishandled run, in full for the first ten.
+failures=0
+fail() {
+  failures=$((failures + 1))
+  printf 'FAILED: %s: %s\n' "$what" "$1"
+  if [ "$failures" -le 10 ]; then
+    printf '  status %s; standard error:\n' "$status"
+    sed 's/^/    /' err.txt
+    grep -F '(INJECTED)' trace.txt | head -n 1 | sed 's/^/  injected: /'
+  fi
+}
+
+# check SCENARIO: the checks above for the run just made.
+check() {
+  local scenario=$1
+  if ! cmp -s "$card" card.copy; then
+    fail "the card was changed"
+    cp card.copy "$card"
+  fi
+  case $scenario in
+    same | same-out)
+      if [ "$status" != 1 ]; then
+        fail "a run whose destination is the source did not end with status 1"
+      elif ! one_line err.txt; then
+        fail "not exactly one line on standard error"
+      elif [[ $(<err.txt) != "$bondscope: Destination is the same file as the source" &&
+        $(<err.txt) != "$bondscope: "*": Input/output error" ]]; then
+        fail "neither the refusal nor the injected error's text"
+      fi
+      return
+      ;;
+  esac
+  if [ "$scenario" = file ] && [ -s stdout.txt ]; then
+    fail "a run with a destination wrote to standard output"
+  fi
+  case $status in
+    0)
+      if [ -s err.txt ]; then
+        fail "status 0 with a message"
+      elif ! cmp -s "$out" full.txt; then
+        fail "status 0 without the full report"
+      fi
+      ;;
+    1)
+      if ! one_line err.txt; then
+        fail "not exactly one line on standard error"
+      elif [[ $(<err.txt) != "$bondscope: "*": Input/output error" ]]; then
+        fail "the message does not end with the injected error's text"
+      elif ! is_save_prefix "$out" full.txt; then
+        fail "what was written ($(wc -c <"$out" 2>/dev/null || echo 0) bytes) is not the report cut after a whole save"
+      fi
+      ;;
+    *)
+      fail "status $status"
+      ;;
+  esac
+}
+
+started=$SECONDS
+total_runs=0
+for scenario in file stdout same same-out; do
+  # The system calls this scenario makes on the card and the report, from a
+  # clean traced run.
+  what="$scenario, no injection"
+  run "$scenario"
+  check "$scenario"
+  mapfile -t calls < <(sed -nE 's/^[0-9]+ +([a-z0-9_]+)\(.*/\1/p' trace.txt | sort -u)
+  cp trace.txt clean-trace.txt
+  if [ "$scenario" = file ]; then
+    for needed in openat read write; do
+      if ! printf '%s\n' "${calls[@]}" | grep -qx "$needed"; then
+        echo "FAILED: the clean run made no $needed call on the card or report:"
+        cat trace.txt
+        exit 1
+      fi
+    done
+  fi
+  summary=()
+  for call in "${calls[@]}"; do
+    # Enough for every call the clean run made and a few retries; a loop
+    # that goes on past it is a program that retries for ever.
+    limit=$(($(grep -cE "^[0-9]+ +$call\(" clean-trace.txt) * 2 + 10))
+    n=1
+    while :; do
+      what="$scenario, $call number $n failing with EIO"
+      run "$scenario" -e inject="$call:error=EIO:when=$n"
+      total_runs=$((total_runs + 1))
+      if ! grep -qF '(INJECTED)' trace.txt; then
+        break
+      fi
+      check "$scenario"
+      if [ "$n" -ge "$limit" ]; then
+        fail "still making $call calls after $limit failures"
+        break
+      fi
+      n=$((n + 1))
+    done
+    summary+=("$call x$((n - 1))")
+  done
+  printf '%-8s %s\n' "$scenario:" "${summary[*]}"
+done
+printf '%d runs in %d s\n' "$total_runs" "$((SECONDS - started))"
+
+if [ "$failures" != 0 ]; then
+  echo "FAILED: $failures injected failures were mishandled"
+  exit 1
+fi
+echo "passed"
