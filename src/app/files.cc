@@ -56,6 +56,11 @@ bool identify(int fd, file_identity* id) {
     std::memcpy(&low, file_id.FileId.Identifier, 8);
     std::memcpy(&high, file_id.FileId.Identifier + 8, 8);
     id->known = true;
+    // Wine reports volume 0 for a standard output inherited from a Unix
+    // process, and the true volume for the same file opened by name; with
+    // the volume unknown the file numbers alone decide, which can refuse a
+    // run but never let one through.
+    id->volume_known = file_id.VolumeSerialNumber != 0;
     id->volume = file_id.VolumeSerialNumber;
     id->index = low;
     id->index_high = high;
@@ -164,8 +169,9 @@ constexpr int kStandardOutput = STDOUT_FILENO;
 bool same_file(const file_identity& a, const file_identity& b) {
   if (!a.known || !b.known) return false;
   if (a.device != 0 && a.device == b.device) return true;
-  return a.volume == b.volume && a.index == b.index &&
-         a.index_high == b.index_high;
+  const bool same_volume =
+      !a.volume_known || !b.volume_known || a.volume == b.volume;
+  return same_volume && a.index == b.index && a.index_high == b.index_high;
 }
 
 std::FILE* open_source(const std::string& path) {

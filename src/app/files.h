@@ -17,7 +17,8 @@ namespace bondscope {
 
 /// Which file an open stream reaches.
 struct file_identity {
-  bool known = false;  ///< false: no file is behind the stream (closed)
+  bool known = false;        ///< false: no file is behind the stream (closed)
+  bool volume_known = true;  ///< false: compare the file numbers alone
   std::uint64_t volume = 0;
   std::uint64_t index = 0;       ///< the file's number on its volume
   std::uint64_t index_high = 0;  ///< its high half, where it is 128 bits
