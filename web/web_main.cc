@@ -8,8 +8,17 @@
 // the command-line program writes it (Shift-JIS bytes) and the figures its
 // chart shows, taken from the decoder rather than from the report's text.
 // While the file is read, the page hears every few MiB how far the scan has
-// come.  A failure ends the run as it ends the program: one line on standard
-// error through fatal(), exit status 1.
+// come.
+//
+// PATH is opened in the module's file system, as the command line opens it,
+// so a name that cannot be opened fails with the same message; the opening
+// also measures the file's size.  Its bytes, though, come from the page's own
+// reader (Module.readPiece), front to back, and the module waits for each piece
+// without blocking the worker (Asyncify): the browser's synchronous file
+// reading makes a fresh buffer for every piece, which the worker's garbage
+// collector cannot free while a long synchronous scan runs, so the page's
+// memory would grow with the file.  A failure ends the run as it ends the
+// program: one line on standard error through fatal(), exit status 1.
 //
 // The runtime exits with main(), so the page runs each scan in a fresh
 // instance of the module.
@@ -22,6 +31,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -54,6 +64,21 @@ EM_JS(void, bondscope_web_save,
         });
       });
 
+// Reads up to `length` bytes of the file's next piece to `buffer`: the count
+// read, less only at the file's end, or -1 when the page could not read it.
+// The module sleeps until the page's reader is done.  The program resumes
+// the way the runtime resumes any callback, so an exit there (the end of
+// main(), or fatal()) ends the run as it would have in one call.
+EM_JS(int, bondscope_web_read, (unsigned char* buffer, std::size_t length), {
+  return Asyncify.handleSleep(function(wakeUp) {
+    Module["readPiece"](HEAPU8.subarray(buffer, buffer + length))
+        .catch(function() { return -1; })
+        .then(function(count) {
+          callUserCallback(function() { wakeUp(count); });
+        });
+  });
+});
+
 EM_JS(void, bondscope_web_progress, (double position, double size), {
   if (Module["onProgress"]) Module["onProgress"](position, size);
 });
@@ -77,15 +102,28 @@ constexpr std::size_t kReadBuffer = std::size_t{4} << 20;
 struct counted_source {
   int fd = -1;
   std::uint64_t position = 0;
+  std::uint64_t streamed = 0;  // how far the page's reader has come
   std::uint64_t size = 0;
   std::uint64_t next_report = kProgressStep;
 };
 
 ssize_t read_counted(void* cookie, char* buffer, std::size_t length) {
   auto* source = static_cast<counted_source*>(cookie);
-  const ssize_t got = ::read(source->fd, buffer, length);
+  // The page's reader only goes forward from the start; the scanner seeks
+  // only to measure the size and back to the start.
+  if (source->position != source->streamed) {
+    errno = ESPIPE;
+    return -1;
+  }
+  const int got =
+      bondscope_web_read(reinterpret_cast<unsigned char*>(buffer), length);
+  if (got < 0) {
+    errno = EIO;
+    return -1;
+  }
   if (got > 0) {
     source->position += static_cast<std::uint64_t>(got);
+    source->streamed = source->position;
     if (source->position >= source->next_report) {
       bondscope_web_progress(static_cast<double>(source->position),
                              static_cast<double>(source->size));
@@ -154,9 +192,8 @@ int main(int argc, char** argv) {
       &counted, "rb", {read_counted, nullptr, seek_counted, close_counted});
   if (source == nullptr) fatal("Fatal error in malloc()");
 
-  // Every read is a slice of the picked file handed over by the browser, at
-  // a cost of its own; four MiB at a time read about three times as fast as
-  // the scanner's default of 256 KiB.
+  // Every read is a round trip to the page's reader, the module sleeping and
+  // resuming; four MiB at a time keeps those few.
   bondscope::block_scanner scanner(source, bondscope::kSaveSignature,
                                    bondscope::kSaveBlockSize, kReadBuffer);
   counted.size = scanner.size();
@@ -173,5 +210,7 @@ int main(int argc, char** argv) {
   bondscope_web_progress(static_cast<double>(counted.size),
                          static_cast<double>(counted.size));
   std::fclose(source);
-  return 0;
+  // Explicitly: once the module has slept, main() returns to the runtime's
+  // resumption, which would not pass its value on as the exit status.
+  std::exit(0);
 }

@@ -3,6 +3,11 @@
 // program, so an instance is never used twice.  Instantiating from a module
 // compiled once costs a few milliseconds.
 //
+// The program reads the file's bytes through readPiece(), front to back,
+// from the file's stream into one buffer kept for the whole scan (a reader
+// that brings its own buffer), so a scan makes no garbage that grows with
+// the file: the page's memory stays the same for a file of any size.
+//
 // Shared by the page's worker (loaded with importScripts) and the node check
 // (loaded with require), so both run exactly the same steps.
 (function (root) {
@@ -12,8 +17,11 @@
    * Runs the entry point once.
    *   factory      createBondscope from bondscope-web.js
    *   wasmModule   the compiled WebAssembly.Module of bondscope-web.wasm
+   *   file         the file, as a Blob (a File in the page)
    *   mount(FS)    makes the file visible in the module's file system and
-   *                returns the path to give the program
+   *                returns the path to give the program, which opens it
+   *                there (and so fails as the command line does on a name
+   *                it cannot open) but reads its bytes from `file`
    *   title, status  the optional report sections (booleans)
    *   onSave(save)   for each save: {report: Uint8Array of Shift-JIS bytes,
    *                  names: four Uint8Arrays (Shift-JIS, affection order),
@@ -24,7 +32,10 @@
    */
   async function runScan(options) {
     const messages = [];
-    let exitStatus = null;
+    let ended;
+    const exited = new Promise((resolve) => {
+      ended = resolve;
+    });
     const instance = await options.factory({
       instantiateWasm(imports, receive) {
         WebAssembly.instantiate(options.wasmModule, imports).then(receive);
@@ -41,17 +52,62 @@
       },
       onSave: options.onSave,
       onProgress: options.onProgress,
-      onExit(status) {
-        exitStatus = status;
+      readPiece: pieceReader(options.file),
+      // The program always ends in exit(), at once or after it has slept.
+      onExit: ended,
+      onAbort(what) {
+        messages.push(String(what));
+        ended(1);
       },
     });
     const path = options.mount(instance.FS);
     const sections =
       '-' + (options.title ? 't' : '') + (options.status ? 's' : '');
-    const returned = instance.callMain([sections, path]);
-    return {
-      status: exitStatus === null ? returned : exitStatus,
-      message: messages.join('\n'),
+    instance.callMain([sections, path]);
+    return { status: await exited, message: messages.join('\n') };
+  }
+
+  // Size of the reader's own buffer; the program asks for more at a time,
+  // and one call fills it from several pieces.
+  const kPiece = 1 << 20;
+
+  /**
+   * readPiece(target) for `blob`: fills the Uint8Array `target` (a view of
+   * the module's memory) with the blob's next bytes, and resolves to how
+   * many, fewer only at the end.
+   */
+  function pieceReader(blob) {
+    let reader = null;
+    let spare = null;
+    let position = 0;
+    return async function readPiece(target) {
+      if (reader === null) {
+        try {
+          reader = blob.stream().getReader({ mode: 'byob' });
+          spare = new ArrayBuffer(kPiece);
+        } catch {
+          reader = false; // no such reader here: a slice at a time
+        }
+      }
+      let got = 0;
+      while (got < target.length) {
+        let piece;
+        if (reader) {
+          const want = Math.min(kPiece, target.length - got);
+          const { value, done } = await reader.read(new Uint8Array(spare, 0, want));
+          if (value) spare = value.buffer; // the same memory, handed back
+          if (done) break;
+          piece = value;
+        } else {
+          const end = Math.min(blob.size, position + target.length - got);
+          if (end <= position) break;
+          piece = new Uint8Array(await blob.slice(position, end).arrayBuffer());
+        }
+        target.set(piece, got);
+        got += piece.length;
+        position += piece.length;
+      }
+      return got;
     };
   }
 

@@ -1,7 +1,8 @@
 // The page's worker: runs the scan away from the page, so the page stays
 // responsive however long the file is.  The picked file is mounted with
-// WORKERFS, which reads only the pieces the program asks for, so a dump of
-// many gigabytes never has to fit in memory.
+// WORKERFS, so the program finds it by its name, and its bytes reach the
+// program a piece at a time from the file's stream (scan-core.js), so a dump
+// of many gigabytes never has to fit in memory.
 //
 // Messages in:  {file, title, status}
 // Messages out: {type: 'saves', saves: [...]}  (in order, a batch at a time)
@@ -38,6 +39,7 @@ self.onmessage = async (event) => {
     const result = await self.bondscopeScan.runScan({
       factory: self.createBondscope,
       wasmModule: await wasmModule(),
+      file,
       mount(FS) {
         FS.mkdir('/input');
         FS.mount(FS.filesystems.WORKERFS, { files: [file] }, '/input');

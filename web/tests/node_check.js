@@ -252,12 +252,16 @@ async function checkEntryPoint() {
     fs.readFileSync(path.join(options.page, 'bondscope-web.wasm')),
   );
 
-  async function scanFile(name, title, status) {
+  // The file as the page's worker has it: a Blob (none for a missing name,
+  // which the program never gets to read).
+  async function scanFile(name, title, status, file) {
     const saves = [];
     const progress = [];
+    const full = path.join(inputDir, name);
     const result = await runScan({
       factory,
       wasmModule,
+      file: file || (fs.existsSync(full) ? await fs.openAsBlob(full) : new Blob([])),
       mount(FS) {
         FS.mkdir('/input');
         FS.mount(FS.filesystems.NODEFS, { root: inputDir }, '/input');
@@ -315,6 +319,35 @@ async function checkEntryPoint() {
     assert.equal(got.status, native.status);
     assert.equal(got.message + '\n', native.stderr.toString());
     assert.equal(got.saves.length, 0);
+  });
+
+  // The browser fails to read a file that changed on disk after it was
+  // picked: the program stops as on any read error, after what it has read.
+  await checkAsync('entry point: the file cannot be read', async () => {
+    const input = inputs.find((name) => fs.statSync(path.join(inputDir, name)).size > 8 << 20);
+    const bytes = fs.readFileSync(path.join(inputDir, input));
+    let served = 0;
+    const failing = {
+      size: bytes.length,
+      stream: () =>
+        new ReadableStream({
+          type: 'bytes',
+          pull(controller) {
+            if (served >= 6 << 20) {
+              controller.error(new Error('NotReadableError'));
+              return;
+            }
+            controller.enqueue(new Uint8Array(bytes.subarray(served, served + 65536)));
+            served += 65536;
+          },
+        }),
+    };
+    const got = await scanFile(input, true, true, failing);
+    assert.equal(got.status, 1);
+    assert.equal(got.message, 'bondscope: Fatal error in fread(): I/O error');
+    const [position, size] = got.progress.at(-1) || [0, 0];
+    assert.equal(size, bytes.length);
+    assert.ok(position >= 4 << 20 && position <= 6 << 20, `read up to the failure, ${position}`);
   });
 }
 

@@ -15,7 +15,8 @@
 //    the page showed progress, and the peak memory of the whole browser
 //    (proportional set size, every process of it added up), sampled every
 //    100 ms.
-//    Peak memory that does not grow with the size is the point.
+//    Peak memory that does not grow with the size is the point: the last
+//    line gives the growth from the smallest size to the largest.
 'use strict';
 
 const { spawnSync } = require('node:child_process');
@@ -127,6 +128,7 @@ async function main() {
 
     const pids = () => browserProcesses(browser.profile);
     console.log(`browser at rest: ${(memoryKiB(pids()) / 1024).toFixed(0)} MiB (proportional set size)`);
+    const peaks = [];
     for (const size of options.sizes.split(/\s+/).filter(Boolean).map(Number)) {
       const file = path.join(work, `${size}mib.bin`);
       const third = Math.floor((size * 1048576 - 3 * 8192) / 2);
@@ -162,6 +164,7 @@ async function main() {
       clearInterval(watcher);
       fs.rmSync(file);
       if (shown.state !== 'done' || shown.reports.length !== 3) throw new Error(shown.summary);
+      peaks.push({ size, peak, renderer: peakByKind.renderer || 0 });
       console.log(
         `${size} MiB: scanned in ${(shown.elapsed / 1000).toFixed(2)} s ` +
           `(${((size / shown.elapsed) * 1000).toFixed(0)} MiB/s), ` +
@@ -170,6 +173,14 @@ async function main() {
           Object.entries(peakByKind)
             .map(([kind, kib]) => `${kind} ${(kib / 1024).toFixed(0)}`)
             .join(', '),
+      );
+    }
+    if (peaks.length >= 2) {
+      const [first, last] = [peaks[0], peaks.at(-1)];
+      const growth = (field) => ((last[field] - first[field]) / 1024).toFixed(0);
+      console.log(
+        `from ${first.size} MiB to ${last.size} MiB the browser's peak grew by ${growth('peak')} MiB, ` +
+          `its renderer's by ${growth('renderer')} MiB`,
       );
     }
   } finally {
