@@ -19,18 +19,11 @@ const bytes& signature() { return fixture::signature(); }
 
 bytes text(const std::string& s) { return bytes(s.begin(), s.end()); }
 
-bytes concat(std::initializer_list<bytes> parts) {
-  bytes out;
-  for (const bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+using fixture::concat;
+using fixture::prefix;
 
 bytes junk(std::uint64_t n, std::uint64_t seed = 1) {
-  return fixture::image().junk(n, seed).contents();
-}
-
-bytes prefix(const bytes& b, std::size_t n) {
-  return bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
+  return fixture::junk_bytes(n, seed);
 }
 
 // The leftmost occurrence at or after `start`, found by comparing at every

@@ -69,6 +69,19 @@ read_report_ends() {
   done < <(LC_ALL=C grep -abn '^$' "$1" | cut -d: -f2)
 }
 
+# full_report SOURCE: the report of a clean run of $bondscope -ts SOURCE in
+# full.txt and its save ends in save_ends (read_report_ends); a run that is
+# not clean fails the test.
+full_report() {
+  "$bondscope" -ts "$1" >full.txt 2>full.err
+  if [ $? != 0 ] || [ -s full.err ]; then
+    echo "FAILED: the clean run did not succeed:"
+    cat full.err
+    exit 1
+  fi
+  read_report_ends full.txt
+}
+
 # is_save_prefix FILE FULL: FILE (a missing file counts as empty) is FULL
 # cut after a whole number of saves.
 is_save_prefix() {

@@ -51,13 +51,7 @@ out=$scratch/out.txt
 make_card "$card"
 cp "$card" card.copy
 
-"$bondscope" -ts "$card" >full.txt 2>full.err
-if [ $? != 0 ] || [ -s full.err ]; then
-  echo "FAILED: the clean run did not succeed:"
-  cat full.err
-  exit 1
-fi
-read_report_ends full.txt
+full_report "$card"
 if [ "${#save_ends[@]}" != 9 ]; then
   echo "FAILED: the clean report holds $((${#save_ends[@]} - 1)) saves, not 8"
   exit 1

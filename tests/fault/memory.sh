@@ -35,13 +35,7 @@ dest_name=a-report-whose-name-is-longer-than-any-short-string-too.txt
 make_card "$source_name"
 cp "$source_name" card.copy
 
-"$bondscope" -ts "$source_name" >full.txt 2>full.err
-if [ $? != 0 ] || [ -s full.err ]; then
-  echo "FAILED: the clean run did not succeed:"
-  cat full.err
-  exit 1
-fi
-read_report_ends full.txt
+full_report "$source_name"
 
 declare -A seen=()
 failures=0

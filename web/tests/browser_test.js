@@ -22,6 +22,7 @@ const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
+const { splitReports } = require('./reports.js');
 const { serve, launch, waitForScan, give } = require('./harness.js');
 
 function parseArguments(argv) {
@@ -46,20 +47,6 @@ const sjis = new TextDecoder('shift_jis');
 function native(args) {
   const run = spawnSync(options.native, args, { cwd: options.work, argv0: 'bondscope' });
   return { status: run.status, stdout: run.stdout, stderr: run.stderr.toString() };
-}
-
-// Every report ends in its empty line, and no report line is empty.
-function splitReports(bytes) {
-  const reports = [];
-  let start = 0;
-  for (let i = 0; i + 1 < bytes.length; i++) {
-    if (bytes[i] === 0x0a && bytes[i + 1] === 0x0a) {
-      reports.push(bytes.subarray(start, i + 2));
-      start = i + 2;
-      i += 1;
-    }
-  }
-  return reports;
 }
 
 // The names and figures of a report's affection table, decoded.

@@ -21,6 +21,7 @@ const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
+const { splitReports } = require('./reports.js');
 
 function parseArguments(argv) {
   const options = {};
@@ -204,22 +205,6 @@ for (const [index, c] of programCases.entries()) {
 }
 
 // --- 2. The page's entry point ----------------------------------------------
-
-// The native report, save by save: every report ends in its empty line, and
-// no report line is empty.
-function splitReports(bytes) {
-  const reports = [];
-  let start = 0;
-  for (let i = 0; i + 1 < bytes.length; i++) {
-    if (bytes[i] === 0x0a && bytes[i + 1] === 0x0a) {
-      reports.push(bytes.subarray(start, i + 2));
-      start = i + 2;
-      i += 1;
-    }
-  }
-  assert.equal(start, bytes.length, 'the native report ends in an empty line');
-  return reports;
-}
 
 // The figures of a report's affection table: the four lines after its
 // header, "NAME padded to 12 bytes :  TALK, BATTLE".
