@@ -237,6 +237,13 @@ async function checkEntryPoint() {
     fs.readFileSync(path.join(options.page, 'bondscope-web.wasm')),
   );
 
+  // A file as a Blob: backed by the file where node can do that (20 and
+  // later), read whole on node 18 (Debian 12's), which the fixtures allow.
+  async function blobOf(file) {
+    if (fs.openAsBlob) return fs.openAsBlob(file);
+    return new Blob([fs.readFileSync(file)]);
+  }
+
   // The file as the page's worker has it: a Blob (none for a missing name,
   // which the program never gets to read).
   async function scanFile(name, title, status, file) {
@@ -246,7 +253,7 @@ async function checkEntryPoint() {
     const result = await runScan({
       factory,
       wasmModule,
-      file: file || (fs.existsSync(full) ? await fs.openAsBlob(full) : new Blob([])),
+      file: file || (fs.existsSync(full) ? await blobOf(full) : new Blob([])),
       mount(FS) {
         FS.mkdir('/input');
         FS.mount(FS.filesystems.NODEFS, { root: inputDir }, '/input');
