@@ -42,7 +42,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/bench
 if [[ ! -x $build/bondscope || ! -x $build/tests/fixture/bsfixture ]] ||
    [[ -n $(find "$root/src" "$root/tests/fixture" -newer "$build/bondscope" -name '*.cc' -o -newer "$build/bondscope" -name '*.h' | head -1) ]]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBONDSCOPE_BUILD_TESTS=ON >/dev/null
+  # Linked as the release preset links it (fully static).
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBONDSCOPE_BUILD_TESTS=ON -DBONDSCOPE_LINK=static >/dev/null
   cmake --build "$build" -j 2 --target bondscope bsfixture >/dev/null
 fi
 bondscope=$build/bondscope
