@@ -6,7 +6,8 @@
 # Builds the release program (and the fixture tool) if needed, generates its
 # inputs in a temporary folder (removed afterwards unless --keep), and times
 # bondscope side by side with reference tools on the same files, N runs each
-# (default 5), printing medians, ratios and bondscope's peak resident memory:
+# (default 5), the tools taking turns so that each meets the machine in the
+# same moods, printing medians, ratios and bondscope's peak resident memory:
 # `cat FILE >/dev/null` (reading alone), ripgrep counting the signature
 # (`rg -c -a --no-mmap`, the fastest common byte-string search) and
 # `grep -c -a -F`.  The inputs sit in the page cache during the runs, so the
@@ -91,72 +92,92 @@ cat "$work/one.sav" >>"$work/sparse-8G"
 # Warm the page cache.
 for f in "$work"/random-* "$work/saves-1G" "$work/dense-1G"; do cat "$f" >/dev/null; done
 
-# Prints the median wall time of N runs of a command and the largest peak
-# resident memory (KiB) seen over those runs.
 median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
-timeit() {
-  local out=$work/times
-  : >"$out"
-  : >"$work/rss.all"
-  for _ in $(seq "$runs"); do
-    local t0 t1
-    t0=$(date +%s.%N)
-    /usr/bin/time -f %M -a -o "$work/rss.all" "$@" >/dev/null 2>&1 || true
-    t1=$(date +%s.%N)
-    echo "$t1 - $t0" | bc -l >>"$out"
-  done
-  echo "$(median <"$out") $(sort -n "$work/rss.all" | tail -1)"
-}
 ratio() { echo "scale=3; $1 / $2" | bc -l; }
 
+# The commands compared, by name.  Each writes what it prints where it costs
+# nothing (counts to a file: writing to /dev/null, grep would stop at the
+# first match).
 rg_pattern='(?-u)\x53\x43\x11\x01\x82\x65\x82\x65\x82\x56'
 have_rg=0
 command -v rg >/dev/null 2>&1 && have_rg=1 || echo "ripgrep is not installed (Debian: ripgrep): its column stays empty"
+run_tool() {
+  local tool=$1
+  shift
+  case $tool in
+    bondscope) "$bondscope" "$@" >/dev/null 2>&1 || true ;;
+    cat) cat "$@" >/dev/null ;;
+    # Both end with status 1 when they count no match.
+    rg) rg -c -a --no-mmap -e "$rg_pattern" "$@" >"$work/rg.out" 2>/dev/null || true ;;
+    grep) grep -c -a -F "$sig" "$@" >"$work/grep.out" || true ;;
+    card) for _ in $(seq 200); do "$bondscope" -ts "$root/sample/card.mcr" >/dev/null; done ;;
+    true) for _ in $(seq 200); do /bin/true >/dev/null; done ;;
+  esac
+  return 0
+}
+
+# interleaved N "TOOL ARG..." ...: runs the commands in turn, N rounds, so
+# that every one of them meets the machine in the same moods, and prints the
+# median wall time of each, one per line, in the order given.
+interleaved() {
+  local rounds=$1
+  shift
+  local i spec t0 t1
+  for ((i = 0; i < $#; i++)); do : >"$work/times.$i"; done
+  for _ in $(seq "$rounds"); do
+    i=0
+    for spec in "$@"; do
+      # shellcheck disable=SC2086
+      t0=$(date +%s.%N); run_tool $spec; t1=$(date +%s.%N)
+      echo "$t1 - $t0" | bc -l >>"$work/times.$i"
+      i=$((i + 1))
+    done
+  done
+  for ((i = 0; i < $#; i++)); do median <"$work/times.$i"; done
+}
+
+# Peak resident memory of one run, in KiB.
+peak_rss() { /usr/bin/time -f %M -o "$work/rss" "$bondscope" "$@" >/dev/null 2>&1 || true; cat "$work/rss"; }
 
 printf '\n%-12s %10s %10s %10s %10s %8s %8s %8s\n' input bondscope cat rg grep b/cat b/rg rss-KiB
 for f in $(for g in $sizes; do echo "random-${g}G"; done) saves-1G; do
-  read -r b brss < <(timeit "$bondscope" "$work/$f")
-  read -r c _ < <(timeit cat "$work/$f")
-  # The counts go to a file: writing to /dev/null, grep would stop at the
-  # first match.
-  r=0
-  if ((have_rg)); then
-    read -r r _ < <(timeit sh -c 'rg -c -a --no-mmap -e "$1" "$2" >"$3"' sh "$rg_pattern" "$work/$f" "$work/rg.out")
-  fi
-  read -r g _ < <(timeit sh -c 'grep -c -a -F "$1" "$2" >"$3"' sh "$sig" "$work/$f" "$work/grep.out")
+  tools=("bondscope $work/$f" "cat $work/$f" "grep $work/$f")
+  ((have_rg)) && tools+=("rg $work/$f")
+  mapfile -t t < <(interleaved "$runs" "${tools[@]}")
+  b=${t[0]} c=${t[1]} g=${t[2]} r=${t[3]:-0}
   printf '%-12s %10.3f %10.3f %10.3f %10.3f %8.2f %8s %8s\n' "$f" "$b" "$c" "$r" "$g" \
-    "$(ratio "$b" "$c")" "$( ((have_rg)) && ratio "$b" "$r" || echo -)" "$brss"
+    "$(ratio "$b" "$c")" "$( ((have_rg)) && ratio "$b" "$r" || echo -)" "$(peak_rss "$work/$f")"
 done
 
 echo
-echo "seconds per GiB (random inputs), against the first size:"
+echo "seconds per GiB (random inputs), against the first size, and as a ratio to cat:"
+specs=()
+for g in $sizes; do specs+=("bondscope $work/random-${g}G" "cat $work/random-${g}G"); done
+mapfile -t t < <(interleaved "$runs" "${specs[@]}")
 base=
+i=0
 for g in $sizes; do
-  read -r b _ < <(timeit "$bondscope" "$work/random-${g}G")
-  per=$(echo "$b / $g" | bc -l)
+  per=$(echo "${t[$i]} / $g" | bc -l)
   [[ -n $base ]] || base=$per
-  printf '  %sG  %.3f s/GiB  (%+.0f %%)\n' "$g" "$per" "$(echo "($per / $base - 1) * 100" | bc -l)"
+  printf '  %sG  %.3f s/GiB  (%+.0f %%)  %.2f x cat\n' "$g" "$per" "$(echo "($per / $base - 1) * 100" | bc -l)" "$(ratio "${t[$i]}" "${t[$((i + 1))]}")"
+  i=$((i + 2))
 done
 
 echo
-read -r c _ < <(timeit cat "$work/dense-1G")
-for opts in "" "-t" "-s" "-ts"; do
-  read -r b rss < <(timeit "$bondscope" $opts "$work/dense-1G")
-  printf 'dense-1G %-4s %8.3f s  (%5.2f x cat %.3f s)  rss %s KiB\n' "${opts:-none}" "$b" "$(ratio "$b" "$c")" "$c" "$rss"
+mapfile -t t < <(interleaved "$runs" "cat $work/dense-1G" "bondscope $work/dense-1G" "bondscope -t $work/dense-1G" \
+  "bondscope -s $work/dense-1G" "bondscope -ts $work/dense-1G")
+c=${t[0]}
+i=1
+for opts in none -t -s -ts; do
+  printf 'dense-1G %-4s %8.3f s  (%5.2f x cat %.3f s)\n' "$opts" "${t[$i]}" "$(ratio "${t[$i]}" "$c")" "$c"
+  i=$((i + 1))
 done
-for n in 16384 32768 65536; do
-  head -c $((n * 8192)) "$work/dense-1G" >"$work/dense-n"
-  read -r b _ < <(timeit "$bondscope" -ts "$work/dense-n")
-  printf 'dense %6d saves -ts %8.3f s  (%.2f us per save)\n' "$n" "$b" "$(echo "$b * 1000000 / $n" | bc -l)"
-done
+echo "dense-1G -ts peak rss $(peak_rss -ts "$work/dense-1G") KiB"
 
 # Start-up: 200 runs in one loop, against the same loop running /bin/true.
 echo
-loop() { for _ in $(seq 200); do "$@" >/dev/null; done; }
-export -f loop
-read -r lb _ < <(timeit bash -c 'loop "$@"' bash "$bondscope" -ts "$root/sample/card.mcr")
-read -r lt _ < <(timeit bash -c 'loop "$@"' bash /bin/true)
-printf 'card -ts, 200 runs %8.3f s  (%5.2f x /bin/true %.3f s)\n' "$lb" "$(ratio "$lb" "$lt")" "$lt"
+mapfile -t t < <(interleaved "$runs" card true)
+printf 'card -ts, 200 runs %8.3f s  (%5.2f x /bin/true %.3f s)\n' "${t[0]}" "$(ratio "${t[0]}" "${t[1]}")" "${t[1]}"
 
 /usr/bin/time -f %M -o "$work/rss" "$bondscope" -ts "$work/sparse-8G" >/dev/null
 echo "sparse-8G -ts: peak rss $(cat "$work/rss") KiB, saves reported: $("$bondscope" "$work/sparse-8G" | grep -c '^$')"
