@@ -122,13 +122,13 @@ run_tool() {
 interleaved() {
   local rounds=$1
   shift
-  local i spec t0 t1
+  local i entry t0 t1
   for ((i = 0; i < $#; i++)); do : >"$work/times.$i"; done
   for _ in $(seq "$rounds"); do
     i=0
-    for spec in "$@"; do
+    for entry in "$@"; do
       # shellcheck disable=SC2086
-      t0=$(date +%s.%N); run_tool $spec; t1=$(date +%s.%N)
+      t0=$(date +%s.%N); run_tool $entry; t1=$(date +%s.%N)
       echo "$t1 - $t0" | bc -l >>"$work/times.$i"
       i=$((i + 1))
     done
