@@ -151,9 +151,9 @@ done
 
 echo
 echo "seconds per GiB (random inputs), against the first size, and as a ratio to cat:"
-specs=()
-for g in $sizes; do specs+=("bondscope $work/random-${g}G" "cat $work/random-${g}G"); done
-mapfile -t t < <(interleaved "$runs" "${specs[@]}")
+runs_by_size=()
+for g in $sizes; do runs_by_size+=("bondscope $work/random-${g}G" "cat $work/random-${g}G"); done
+mapfile -t t < <(interleaved "$runs" "${runs_by_size[@]}")
 base=
 i=0
 for g in $sizes; do
