@@ -1,8 +1,7 @@
 # Shared by the fault tests: scratch folder, fixture, and the checks that
 # what a failed run left behind is something a user can trust.
 #
-# Sourced by a script that has set `bondscope` and `bsfixture` to the
-# absolute paths of the programs under test.
+# Sourced by a test script, which then calls take_programs "$@".
 
 # skip REASON: this machine cannot run the test.  CTest reports status 77 as
 # skipped, with the reason in the test's output.
@@ -16,6 +15,17 @@ absolute() {
     /*) printf '%s\n' "$1" ;;
     *) printf '%s/%s\n' "$PWD" "$1" ;;
   esac
+}
+
+# take_programs BONDSCOPE BSFIXTURE: the script's two arguments, the
+# programs under test, as absolute paths in `bondscope` and `bsfixture`.
+take_programs() {
+  if [ $# -ne 2 ]; then
+    echo "usage: ${0##*/} BONDSCOPE BSFIXTURE" >&2
+    exit 2
+  fi
+  bondscope=$(absolute "$1")
+  bsfixture=$(absolute "$2")
 }
 
 # Makes a fresh scratch folder (under BONDSCOPE_FAULT_SCRATCH, else TMPDIR,

@@ -33,13 +33,8 @@
 # failed.  Linux only; skipped when strace is missing or cannot trace.
 set -u
 
-if [ $# -ne 2 ]; then
-  echo "usage: inject.sh BONDSCOPE BSFIXTURE" >&2
-  exit 2
-fi
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-bondscope=$(absolute "$1")
-bsfixture=$(absolute "$2")
+take_programs "$@"
 
 command -v strace >/dev/null 2>&1 || skip "strace is not installed (Debian package: strace)"
 enter_scratch inject

@@ -21,13 +21,8 @@
 # space up front).
 set -u
 
-if [ $# -ne 2 ]; then
-  echo "usage: memory.sh BONDSCOPE BSFIXTURE" >&2
-  exit 2
-fi
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-bondscope=$(absolute "$1")
-bsfixture=$(absolute "$2")
+take_programs "$@"
 
 enter_scratch memory
 source_name=a-card-image-whose-name-is-longer-than-any-short-string-$(printf 'x%.0s' $(seq 100)).bin
