@@ -150,15 +150,20 @@ TEST(FatalDeathTest, ErrorText) {
 #if !defined(__SANITIZE_ADDRESS__)
 // A failed allocation anywhere ends the run with the one message, not with
 // an exception that may abort the process where none can pass.  (The
-// address sanitizer's allocator reports such a request itself.)
+// address sanitizer's allocator reports such a request itself.)  Each
+// request is a quarter of the address space: on a 64-bit system the first
+// fails, on a 32-bit one a single such request may well succeed, but eight
+// of them, kept, cannot.
 TEST(FatalDeathTest, AllocationFailure) {
   EXPECT_EXIT(
       {
         set_program_name("prog");
         fail_on_allocation_failure();
         volatile std::size_t huge = std::size_t{1} << (sizeof(void*) * 8 - 2);
-        char* p = new char[huge];
-        p[0] = 1;
+        for (int i = 0; i < 8; ++i) {
+          char* p = new char[huge];
+          p[0] = 1;
+        }
       },
       ExitedWithCode(1), stderr_is("prog: Fatal error in malloc()\n"));
 }
