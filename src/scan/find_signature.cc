@@ -1,6 +1,5 @@
 #include "scan/find_signature.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -14,126 +13,42 @@
 namespace bondscope {
 namespace {
 
-// --- Horspool ---------------------------------------------------------------
+// --- The portable path ------------------------------------------------------
 //
-// A single Horspool chain is latency-bound: every step waits for the table
-// lookup of the byte the previous step landed on.  So a long stretch is cut
-// into kChains adjacent parts, each searched by a plain chain of its own, and
-// the chains are stepped together so that their lookups overlap.
-constexpr int kChains = 4;
-constexpr std::size_t kMinChainedSpan = 4096;
+// memchr() for the pattern's rarest byte, each hit confirmed by memcmp().
+// Every C library has a memchr() tuned for its processor (vector
+// instructions on x86, NEON on ARM), so the search needs no code of this
+// program's own for any processor.  It replaced Horspool's algorithm (four
+// chains stepped together, to overlap their table lookups), measured with
+// bench/portable-search.sh on x86 in processor time: on the sample card
+// repeated 3.2 times as fast, on Shift-JIS text 1.3 times, on zeros the
+// same, and on uniform random bytes, where the rare byte comes every 256
+// bytes and each memchr() call returns early, at 0.65 times Horspool's
+// speed, still above 5 GiB/s.  The files this program reads are the first
+// kinds, and the code is a fifth of the size.
 
-struct pattern_view {
-  const unsigned char* bytes;
-  std::size_t length;
-  unsigned char last;
-  const skip_table* skip;
-};
-
-// Called only when the window's last byte already equals the pattern's.
-inline bool matches_at(const unsigned char* data, std::size_t end,
-                       const pattern_view& p) {
-  return std::memcmp(data + end + 1 - p.length, p.bytes, p.length - 1) == 0;
-}
-
-// One chain: examines the windows whose last byte lies at `*at`, `*at` +
-// skip, ... while that index is below `limit`.  Returns true with `*at` on
-// the last byte of the first match, or false with `*at` on the first window
-// end at or past `limit`.
-bool run_chain(const unsigned char* data, std::size_t* at, std::size_t limit,
-               const pattern_view& p) {
-  const skip_table& skip = *p.skip;
-  std::size_t end = *at;
-  while (end < limit) {
-    const unsigned char c = data[end];
-    if (c == p.last && matches_at(data, end, p)) {
-      *at = end;
-      return true;
-    }
-    end += skip[c];
-  }
-  *at = end;
-  return false;
-}
-
-// Chain k starts exactly where chain k-1's part ends; a chain that steps past
-// the end of its part skips only positions that the next chain examines, so
-// together they see every window a single chain would, and the first chain
-// that matches holds the leftmost occurrence.
-bool search_chained(const unsigned char* data, std::size_t* at,
-                    std::size_t limit, const pattern_view& p) {
-  const std::size_t part = (limit - *at) / kChains;
-  std::size_t bound[kChains + 1];
-  std::size_t end[kChains];
-  for (int k = 0; k < kChains; ++k) {
-    bound[k] = *at + part * static_cast<std::size_t>(k);
-    end[k] = bound[k];
-  }
-  bound[kChains] = limit;
-
-  const skip_table& skip = *p.skip;
-  const unsigned char last = p.last;
-  for (;;) {
-    // No step is longer than the pattern, so every chain can take `steps`
-    // more steps before any of them can leave its part: the inner loop needs
-    // no bounds checks.
-    std::size_t steps = SIZE_MAX;
-    bool inside = true;
-    for (int k = 0; k < kChains; ++k) {
-      inside &= end[k] < bound[k + 1];
-      if (inside) {
-        steps = std::min(steps, (bound[k + 1] - 1 - end[k]) / p.length + 1);
-      }
-    }
-    if (!inside) break;
-    for (; steps > 0; --steps) {
-      unsigned char c[kChains];
-      bool candidate = false;
-      for (int k = 0; k < kChains; ++k) {
-        c[k] = data[end[k]];
-        candidate |= c[k] == last;
-      }
-      if (candidate) {
-        // Chain k matching leaves only the chains before it able to hold an
-        // earlier occurrence.
-        for (int k = 0; k < kChains; ++k) {
-          if (c[k] != last || !matches_at(data, end[k], p)) continue;
-          for (int j = 0; j < k; ++j) {
-            if (run_chain(data, &end[j], bound[j + 1], p)) {
-              *at = end[j];
-              return true;
-            }
-          }
-          *at = end[k];
-          return true;
-        }
-      }
-      for (int k = 0; k < kChains; ++k) end[k] += skip[c[k]];
-    }
-  }
-  // Some chain has left its part; finish each in order.
-  for (int k = 0; k < kChains; ++k) {
-    if (run_chain(data, &end[k], bound[k + 1], p)) {
-      *at = end[k];
-      return true;
-    }
-  }
-  return false;
-}
-
-std::size_t find_horspool(const unsigned char* data, std::size_t n,
+// Positions [from, to) of `data` are where the anchor byte (pattern[anchor])
+// of an occurrence may lie.
+std::size_t find_portable(const unsigned char* data, std::size_t n,
                           const unsigned char* pattern, std::size_t length) {
-  const skip_table skip = build_skip_table({pattern, length});
-  const pattern_view view{pattern, length, pattern[length - 1], &skip};
-  std::size_t at = length - 1;  // the first window's last byte
-  const bool found = n - at < kChains * kMinChainedSpan
-                         ? run_chain(data, &at, n, view)
-                         : search_chained(data, &at, n, view);
-  return found ? at + 1 - length : n;
+  const std::size_t anchor = rarest_byte_index({pattern, length});
+  const unsigned char wanted = pattern[anchor];
+  const unsigned char* from = data + anchor;
+  const unsigned char* const to = data + (n - length + anchor + 1);
+  while (from < to) {
+    const auto* hit = static_cast<const unsigned char*>(
+        std::memchr(from, wanted, static_cast<std::size_t>(to - from)));
+    if (hit == nullptr) break;
+    const unsigned char* start = hit - anchor;
+    if (std::memcmp(start, pattern, length) == 0) {
+      return static_cast<std::size_t>(start - data);
+    }
+    from = hit + 1;
+  }
+  return n;
 }
 
-// --- The vectorised filter
-// ----------------------------------------------------
+// --- The vectorised filter --------------------------------------------------
 //
 // Position i is a candidate when data[i] is the pattern's first byte and
 // data[i + length - 1] its last: two unaligned loads, offset by length - 1,
@@ -241,19 +156,32 @@ __attribute__((target("avx2"))) std::size_t find_avx2(
 
 }  // namespace
 
-skip_table build_skip_table(std::span<const unsigned char> pattern) {
-  skip_table table;
-  const std::size_t length = pattern.size();
-  table.fill(length);
-  for (std::size_t j = 0; j + 1 < length; ++j) {
-    table[pattern[j]] = length - 1 - j;
+namespace {
+
+// How common a byte is in the files that hold saves (card images, disk
+// images): the lower, the rarer.  Unused space is zeros or 0xFF; then comes
+// ASCII text; Shift-JIS text has its first bytes 0x81 to 0x9F (hiragana:
+// 0x82) everywhere, and small figures and flags are below 0x10.
+int commonness(unsigned char b) {
+  if (b == 0x00 || b == 0xFF) return 4;
+  if ((b >= 0x20 && b < 0x7F) || b == '\n' || b == '\r' || b == '\t') return 3;
+  if (b < 0x10 || (b >= 0x81 && b <= 0x9F)) return 2;
+  return 1;
+}
+
+}  // namespace
+
+std::size_t rarest_byte_index(std::span<const unsigned char> pattern) {
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < pattern.size(); ++i) {
+    if (commonness(pattern[i]) < commonness(pattern[best])) best = i;
   }
-  return table;
+  return best;
 }
 
 bool search_path_available(search_path path) {
   switch (path) {
-    case search_path::horspool:
+    case search_path::portable:
       return true;
 #if defined(BONDSCOPE_X86_VECTORS)
     case search_path::sse2:
@@ -273,7 +201,7 @@ search_path fastest_search_path() {
   static const search_path fastest =
       search_path_available(search_path::avx2)   ? search_path::avx2
       : search_path_available(search_path::sse2) ? search_path::sse2
-                                                 : search_path::horspool;
+                                                 : search_path::portable;
   return fastest;
 }
 
@@ -283,13 +211,7 @@ std::size_t find_signature(search_path path,
   const std::size_t n = data.size();
   const std::size_t length = pattern.size();
   if (length == 0 || length > n) return n;
-  if (length == 1) {
-    const void* hit = std::memchr(data.data(), pattern[0], n);
-    return hit != nullptr
-               ? static_cast<std::size_t>(
-                     static_cast<const unsigned char*>(hit) - data.data())
-               : n;
-  }
+  if (length == 1) return find_portable(data.data(), n, pattern.data(), 1);
   switch (path) {
 #if defined(BONDSCOPE_X86_VECTORS)
     case search_path::avx2:
@@ -298,7 +220,7 @@ std::size_t find_signature(search_path path,
       return find_sse2(data.data(), n, pattern.data(), length);
 #endif
     default:
-      return find_horspool(data.data(), n, pattern.data(), length);
+      return find_portable(data.data(), n, pattern.data(), length);
   }
 }
 

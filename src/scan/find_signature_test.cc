@@ -42,7 +42,7 @@ std::int64_t naive_find(const bytes& input, std::size_t start,
 std::vector<search_path> paths() {
   std::vector<search_path> out;
   for (const search_path p :
-       {search_path::horspool, search_path::sse2, search_path::avx2}) {
+       {search_path::portable, search_path::sse2, search_path::avx2}) {
     if (search_path_available(p)) out.push_back(p);
   }
   return out;
@@ -50,8 +50,8 @@ std::vector<search_path> paths() {
 
 const char* name(search_path p) {
   switch (p) {
-    case search_path::horspool:
-      return "horspool";
+    case search_path::portable:
+      return "portable";
     case search_path::sse2:
       return "sse2";
     case search_path::avx2:
@@ -71,47 +71,39 @@ std::int64_t search(search_path path, const bytes& input, std::size_t start,
   return static_cast<std::int64_t>(start + at);
 }
 
-TEST(SkipTableTest, Distances) {
+TEST(RarestByteTest, Index) {
   struct case_t {
     const char* what;
     bytes pattern;
-    std::size_t others;  // the distance of every byte not listed
-    std::vector<std::pair<unsigned char, std::size_t>> listed;
+    std::size_t index;
   };
   const case_t cases[] = {
-      // The last byte 0x56 occurs nowhere else, so it keeps the full length.
-      {"save signature",
-       signature(),
-       10,
-       {{0x53, 9}, {0x43, 8}, {0x11, 7}, {0x01, 6}, {0x65, 2}, {0x82, 1}}},
-      // Repeated bytes keep the distance of their last occurrence before the
-      // final position; the final byte 'b' keeps the one from position 1.
-      {"abcab", text("abcab"), 5, {{'a', 1}, {'b', 3}, {'c', 2}}},
-      {"aaaa", text("aaaa"), 4, {{'a', 1}}},
-      {"one byte", text("x"), 1, {}},
-      {"xyy", text("xyy"), 3, {{'x', 2}, {'y', 1}}},
+      // 0x11 before the Shift-JIS first byte 0x82, the letters and 0x01.
+      {"save signature", signature(), 2},
+      {"one byte", text("x"), 0},
+      {"zeros and 0xFF before letters", bytes{0x00, 0xFF, 'a', 'b'}, 2},
+      {"a letter after zeros and 0xFF", bytes{0x00, 0xFF, 0x00, 'a'}, 3},
+      {"a small figure after letters", text("ab\x03"), 2},
+      {"a Shift-JIS first byte after letters", text("ab\x82"), 2},
+      {"a control byte after a small figure", text("\x03\x1B"), 1},
+      {"a high byte after a Shift-JIS first byte", text("\x82\xE5"), 1},
+      {"line ends count as text", text("\n\r\tA\x05"), 4},
+      {"equally rare: the first", text("\xE5\x1B\xE5"), 0},
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.what);
-    const skip_table table = build_skip_table(c.pattern);
-    for (int b = 0; b < 256; ++b) {
-      std::size_t want = c.others;
-      for (const auto& [byte, distance] : c.listed) {
-        if (byte == b) want = distance;
-      }
-      EXPECT_EQ(table[static_cast<std::size_t>(b)], want) << "byte " << b;
-    }
+    EXPECT_EQ(rarest_byte_index(c.pattern), c.index);
   }
 }
 
 TEST(SearchPathTest, FastestIsAvailable) {
-  EXPECT_TRUE(search_path_available(search_path::horspool));
+  EXPECT_TRUE(search_path_available(search_path::portable));
   EXPECT_TRUE(search_path_available(fastest_search_path()));
 #if defined(__x86_64__)
   // Every x86-64 processor has SSE2, so the portable path is never the one
   // taken there.
   EXPECT_TRUE(search_path_available(search_path::sse2));
-  EXPECT_NE(fastest_search_path(), search_path::horspool);
+  EXPECT_NE(fastest_search_path(), search_path::portable);
 #endif
 }
 
@@ -248,8 +240,8 @@ TEST(FindSignatureTest, EveryPathAgreesWithByteByByteScan) {
       for (unsigned char& b : pattern) b = letter();
     }
 
-    // Mostly short inputs; every 50th long enough for the chained Horspool
-    // search.
+    // Mostly short inputs; every 50th long, with many memchr() hits that are
+    // no occurrence.
     const std::size_t size =
         trial % 50 == 0 ? 20000 + below(20000) : below(600);
     bytes input(size);

@@ -22,7 +22,7 @@
 //   byte 9     the scanner's read buffer: 64 bytes per unit (the scanner
 //              raises it to two blocks)
 //
-// Every search path this build and processor have (Horspool, SSE2, AVX2)
+// Every search path this build and processor have (portable, SSE2, AVX2)
 // searches the data from the start offset, and again from one byte after
 // what it found; each answer must be the scan's.  Then the block scanner
 // reads the data through a real seekable stream with the small buffer the
@@ -93,7 +93,7 @@ std::size_t scaled(unsigned fraction, std::size_t n) {
 void check_search(const bytes& data, const bytes& pattern, std::size_t start) {
   const std::span<const unsigned char> all(data);
   for (const search_path path :
-       {search_path::horspool, search_path::sse2, search_path::avx2}) {
+       {search_path::portable, search_path::sse2, search_path::avx2}) {
     if (!bondscope::search_path_available(path)) continue;
     std::size_t from = start;
     for (int call = 0; call < 2 && from <= data.size(); ++call) {
