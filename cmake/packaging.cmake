@@ -24,8 +24,23 @@ set(CPACK_SOURCE_IGNORE_FILES "/[.]git/" "/build/")
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
+elseif(BONDSCOPE_LAYOUT STREQUAL "folder")
+  # The folder as a tarball, named for the processor:
+  # bondscope-VERSION-linux-x86_64.tar.gz, ...-aarch64, ...-armhf.
+  set(CPACK_GENERATOR TGZ)
+  set(processor ${CMAKE_SYSTEM_PROCESSOR})
+  if(BONDSCOPE_CROSS_PROCESSOR)
+    set(processor ${BONDSCOPE_CROSS_PROCESSOR})
+  endif()
+  set(CPACK_PACKAGE_FILE_NAME
+      ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-linux-${processor})
 else()
   set(CPACK_GENERATOR DEB)
+endif()
+# A cross build names the processor it was built for as Debian does
+# (cmake/linux-cross.cmake); otherwise CPack asks dpkg.
+if(BONDSCOPE_DEBIAN_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${BONDSCOPE_DEBIAN_ARCH})
 endif()
 
 # The release's time as seconds since 1970, from the changelog's date line
@@ -51,7 +66,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 find_program(BONDSCOPE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(BONDSCOPE_FILE file)
-if(BONDSCOPE_DPKG_SHLIBDEPS AND BONDSCOPE_FILE)
+if(CMAKE_CROSSCOMPILING AND NOT WIN32)
+  # dpkg-shlibdeps knows only the libraries installed as packages of the
+  # build machine's own processor, not a cross compiler's: for a cross build
+  # the dependencies come from the program's dynamic section instead, when
+  # cpack runs (cpack_project.cmake).
+  set(CPACK_BONDSCOPE_PROGRAM ${PROJECT_BINARY_DIR}/bondscope)
+  set(CPACK_BONDSCOPE_READELF ${CMAKE_READELF})
+elseif(BONDSCOPE_DPKG_SHLIBDEPS AND BONDSCOPE_FILE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")

@@ -10,8 +10,20 @@
 #         error and no warning (skipped, saying so, without lintian).
 #   zip   it holds the program, README.txt and LICENSE.txt, the two texts
 #         with CR LF line ends (skipped, saying so, without mingw-w64).
+#   ARM .debs (arm64, armhf)  the same files; the Architecture field and the
+#         program inside (file) are that processor's; the help banner, run
+#         under qemu-user, names the version; lintian as above.
+#   tarballs (x86_64, aarch64, armhf)  bondscope-VERSION-linux-ARCH.tar.gz
+#         holds one folder of that name with exactly the program,
+#         bondscope.1, LICENSE, README (and bondscope.html when the build was
+#         given the page, BONDSCOPE_PAGE); the program is that processor's and
+#         fully static: no interpreter (file, and readelf's program headers),
+#         and it runs (under qemu-user without any library root) and names
+#         the version.
+#   The ARM packages are skipped, saying so, without the cross compiler or
+#   qemu-user.
 #
-# The packages are left in build/package-deb and build/package-windows.
+# The packages are left in build/package-<preset>.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -151,6 +163,174 @@ else
   echo "packages: skipped: x86_64-w64-mingw32-g++-posix is not installed" \
     "(Debian: g++-mingw-w64-x86-64), the zip was not built"
 fi
+
+# Per processor (as the tarballs name it): the cross compiler, qemu-user,
+# the cross C library's root, what `file` says of its programs, and
+# Debian's name for it.
+declare -A cross_compiler=([aarch64]=aarch64-linux-gnu-g++
+  [armhf]=arm-linux-gnueabihf-g++)
+declare -A qemu=([aarch64]=qemu-aarch64 [armhf]=qemu-arm)
+declare -A library_root=([aarch64]=/usr/aarch64-linux-gnu
+  [armhf]=/usr/arm-linux-gnueabihf)
+declare -A file_says=([x86_64]='ELF 64-bit LSB .*x86-64'
+  [aarch64]='ELF 64-bit LSB .*ARM aarch64' [armhf]='ELF 32-bit LSB .*ARM, EABI5')
+declare -A debian_arch=([aarch64]=arm64 [armhf]=armhf)
+
+# can_build PROCESSOR: the cross compiler and qemu-user are there (for
+# x86_64: this machine is one), or says what is missing.
+can_build() {
+  local processor=$1 emulator
+  if [ "$processor" = x86_64 ]; then
+    [ "$(uname -m)" = x86_64 ] && return 0
+    echo "packages: skipped: this machine is no x86_64 one, no x86_64 tarball"
+    return 1
+  fi
+  if ! command -v "${cross_compiler[$processor]}" >/dev/null; then
+    echo "packages: skipped: ${cross_compiler[$processor]} is not installed" \
+      "(Debian: g++-${cross_compiler[$processor]%-g++}), no $processor packages"
+    return 1
+  fi
+  emulator=$(command -v "${qemu[$processor]}" ||
+    command -v "${qemu[$processor]}-static" || true)
+  if [ -z "$emulator" ]; then
+    echo "packages: skipped: ${qemu[$processor]} is not installed" \
+      "(Debian: qemu-user), no $processor packages"
+    return 1
+  fi
+}
+
+# run_program PROCESSOR PROGRAM [ROOT]: runs PROGRAM, under qemu-user for
+# another processor, with ROOT as the root of its libraries when given
+# (none: a static program needs none).
+run_program() {
+  local processor=$1 program=$2 root=${3:-} emulator
+  if [ "$processor" = x86_64 ]; then
+    "$program" -h
+    return
+  fi
+  emulator=$(command -v "${qemu[$processor]}" ||
+    command -v "${qemu[$processor]}-static")
+  if [ -n "$root" ]; then
+    "$emulator" -L "$root" "$program" -h
+  else
+    "$emulator" "$program" -h
+  fi
+}
+
+# workflow PRESET: runs the package workflow, showing its log on failure.
+workflow() {
+  cmake --workflow --preset "$1" >"$scratch/$1.log" 2>&1 || {
+    cat "$scratch/$1.log"
+    exit 1
+  }
+}
+
+for processor in aarch64 armhf; do
+  arch=${debian_arch[$processor]}
+  echo "== .deb for $arch"
+  can_build "$processor" || continue
+  workflow "package-deb-$arch"
+  deb=build/package-deb-$arch/bondscope_${version}_${arch}.deb
+  [ -f "$deb" ] || {
+    echo "packages: $deb was not made" >&2
+    exit 1
+  }
+  files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
+  expected=$(printf '%s\n' ./usr/bin/bondscope \
+    ./usr/share/doc/bondscope/changelog.gz ./usr/share/doc/bondscope/copyright \
+    ./usr/share/man/man1/bondscope.1.gz | sort)
+  if [ "$files" = "$expected" ]; then
+    pass "$arch: dpkg -c: program, manual page, copyright, changelog"
+  else
+    fail "$arch: dpkg -c lists"$'\n'"$files"$'\n'"instead of"$'\n'"$expected"
+  fi
+  field=$(dpkg-deb -f "$deb" Architecture)
+  depends=$(dpkg-deb -f "$deb" Depends)
+  if [ "$field" = "$arch" ] && [[ $depends =~ ^libc6\ \(\>=\ 2\.[0-9]+\)$ ]]; then
+    pass "$arch: Architecture $field, Depends $depends"
+  else
+    fail "$arch: Architecture '$field', Depends '$depends'"
+  fi
+  root=$scratch/deb-root-$arch
+  dpkg-deb -x "$deb" "$root"
+  says=$(file -b "$root/usr/bin/bondscope")
+  if [[ $says =~ ${file_says[$processor]} ]]; then
+    pass "$arch: the program is $processor's: $says"
+  else
+    fail "$arch: file says the program is: $says"
+  fi
+  banner=$(run_program "$processor" "$root/usr/bin/bondscope" \
+    "${library_root[$processor]}" | head -n 1) || true
+  if [[ $banner == "bondscope $version - "* ]]; then
+    pass "$arch: under qemu-user the help banner names $version"
+  else
+    fail "$arch: under qemu-user the help banner is '$banner'"
+  fi
+  if command -v lintian >/dev/null; then
+    if lintian --pedantic --display-info --fail-on error,warning "$deb" \
+      >"$scratch/lintian-$arch.log" 2>&1; then
+      pass "$arch: lintian --pedantic: no error, no warning"
+    else
+      fail "$arch: lintian --pedantic"
+    fi
+    grep -v 'running with root privileges' "$scratch/lintian-$arch.log" || true
+  else
+    echo "packages: skipped: lintian is not installed (Debian: lintian)," \
+      "the $arch .deb was not linted"
+  fi
+done
+
+for processor in x86_64 aarch64 armhf; do
+  echo "== tarball for $processor"
+  can_build "$processor" || continue
+  preset=package-tarball-$processor
+  workflow "$preset"
+  top=bondscope-$version-linux-$processor
+  tarball=build/$preset/$top.tar.gz
+  [ -f "$tarball" ] || {
+    echo "packages: $tarball was not made" >&2
+    exit 1
+  }
+  listed=$(tar -tzf "$tarball" | grep -v '/$' | sort)
+  wanted=(bondscope bondscope.1 LICENSE README)
+  if grep -q '^BONDSCOPE_PAGE:FILEPATH=.' "build/$preset/CMakeCache.txt"; then
+    wanted+=(bondscope.html)
+  fi
+  expected=$(printf "$top/%s\n" "${wanted[@]}" | sort)
+  if [ "$listed" = "$expected" ]; then
+    pass "$processor tarball: ${wanted[*]} in $top/"
+  else
+    fail "$processor tarball holds"$'\n'"$listed"$'\n'"instead of"$'\n'"$expected"
+  fi
+  mkdir "$scratch/$processor"
+  tar -xzf "$tarball" -C "$scratch/$processor"
+  folder=$scratch/$processor/$top
+  says=$(file -b "$folder/bondscope")
+  if [[ $says =~ ${file_says[$processor]} ]] &&
+    [[ $says =~ (static-pie|statically)\ linked ]] &&
+    [[ $says != *interpreter* ]] &&
+    ! readelf -lW "$folder/bondscope" | grep -q INTERP; then
+    pass "$processor tarball: the program is $processor's, static, with no" \
+      "interpreter: $says"
+  else
+    fail "$processor tarball: the program is not a static $processor one:" \
+      "$says"
+  fi
+  banner=$(run_program "$processor" "$folder/bondscope" | head -n 1) || true
+  if [[ $banner == "bondscope $version - "* ]]; then
+    pass "$processor tarball: runs with no libraries and names $version"
+  else
+    fail "$processor tarball: the help banner is '$banner'"
+  fi
+  if [[ $(head -n 1 "$folder/README") == "bondscope $version for Linux on $processor" ]] &&
+    cmp -s "$folder/LICENSE" LICENSE &&
+    grep -q "^\.TH .*\"bondscope $version\"" "$folder/bondscope.1"; then
+    pass "$processor tarball: README names $version and $processor, LICENSE" \
+      "as committed, the manual page's footer names $version"
+  else
+    fail "$processor tarball: README, LICENSE or the manual page is wrong"
+  fi
+done
 
 if $failed; then
   echo "packages: checks failed, see FAIL above" >&2
