@@ -20,6 +20,8 @@ test=(
   "${build[@]}"
   libgtest-dev googletest xxd # unit tests; GoogleTest's sources for Windows
   g++-mingw-w64-x86-64 wine wine64 # the Windows build, tested under Wine
+  g++-aarch64-linux-gnu g++-arm-linux-gnueabihf # the ARM builds and the
+  g++-s390x-linux-gnu qemu-user # big-endian one, tested under qemu-user
   clang libclang-rt-14-dev # the fuzzers
   mandoc # lints the manual page
   dpkg-dev file lintian # the .deb: dependencies, then its checks

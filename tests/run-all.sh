@@ -4,12 +4,15 @@
 #   1. the optimised native build: unit and end-to-end tests
 #   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer
 #   3. the Windows build, its unit and end-to-end tests under Wine
-#   4. the packages as released: the .deb (contents, versions, reproducible,
-#      lintian) and the Windows zip (contents, line ends)
-#   5. the web page (emscripten): the program and the page's entry point in
+#   4. the 64-bit ARM (aarch64), 32-bit ARM (armhf) and big-endian s390x
+#      builds, their unit and end-to-end tests under qemu-user
+#   5. the packages as released: the .deb (contents, versions, reproducible,
+#      lintian), the Windows zip (contents, line ends), the ARM .debs and the
+#      static tarballs (contents, processor, no interpreter)
+#   6. the web page (emscripten): the program and the page's entry point in
 #      WebAssembly against the native program under node, and the page in
 #      headless chromium
-#   6. each fuzzer for a short, bounded time (when clang is installed)
+#   7. each fuzzer for a short, bounded time (when clang is installed)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,7 +25,12 @@ cmake --workflow --preset asan
 echo "== Windows build under Wine: unit and end-to-end tests"
 cmake --workflow --preset windows
 
-echo "== packages: the .deb and the Windows zip"
+for processor in aarch64 armhf s390x; do
+  echo "== $processor build under qemu-user: unit and end-to-end tests"
+  cmake --workflow --preset "$processor"
+done
+
+echo "== packages: the .debs, the Windows zip and the static tarballs"
 bash tests/packages/check.sh
 
 echo "== web page: WebAssembly under node and the page in headless chromium"
