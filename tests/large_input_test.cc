@@ -17,6 +17,7 @@
 #include "fixture/save_builder.h"
 #include "save/save_block.h"
 #include "scan/block_scanner.h"
+#include "scan/stream_source.h"
 
 namespace {
 
@@ -79,7 +80,8 @@ TEST(LargeInput, BlocksAcrossAndBeyondFourGiB) {
 
   std::FILE* in = std::fopen(file.path().c_str(), "rb");
   ASSERT_NE(in, nullptr);
-  bondscope::block_scanner scanner(in, bondscope::kSaveSignature,
+  bondscope::stream_source source(in);
+  bondscope::block_scanner scanner(source, bondscope::kSaveSignature,
                                    bondscope::kSaveBlockSize);
   EXPECT_EQ(scanner.size(), img.size());
   for (const std::uint64_t offset : {across, after}) {

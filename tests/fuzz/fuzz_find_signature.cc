@@ -41,6 +41,7 @@
 #include "fuzz_stream.h"
 #include "scan/block_scanner.h"
 #include "scan/find_signature.h"
+#include "scan/stream_source.h"
 
 namespace {
 
@@ -122,7 +123,10 @@ void check_scanner(const bytes& data, const bytes& pattern,
                    std::size_t block_size, std::size_t capacity) {
   std::FILE* stream = fuzz::open_reader(data);
   {
-    bondscope::block_scanner scanner(stream, pattern, block_size, capacity);
+    // The scanner keeps up to a block; the source keeps up to half its
+    // buffer.
+    bondscope::stream_source source(stream, std::max(capacity, 2 * block_size));
+    bondscope::block_scanner scanner(source, pattern, block_size);
     if (scanner.size() != data.size()) fuzz::fail("the size measured");
     std::size_t from = 0;
     for (;;) {
