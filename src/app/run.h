@@ -11,9 +11,9 @@ struct command_line {
   bool help = false;
   bool show_status = false;
   bool show_title = false;
-  bool invalid = false;     ///< an option letter other than h, s or t
-  std::string source;       ///< empty: not given
-  std::string destination;  ///< empty: report to standard output
+  bool invalid = false;       ///< an option letter other than h, s or t
+  std::string source{};       ///< empty: not given
+  std::string destination{};  ///< empty: report to standard output
 
   bool operator==(const command_line&) const = default;
 };

@@ -7,13 +7,15 @@
 #include <vector>
 
 namespace bondscope {
-namespace {
 
+// Found by GoogleTest through the type's namespace.
 void PrintTo(const command_line& c, std::ostream* os) {
   *os << "help " << c.help << ", status " << c.show_status << ", title "
       << c.show_title << ", invalid " << c.invalid << ", source \"" << c.source
       << "\", destination \"" << c.destination << "\"";
 }
+
+namespace {
 
 command_line parse(const std::vector<const char*>& argv) {
   return parse_command_line(static_cast<int>(argv.size()), argv.data());
