@@ -143,7 +143,10 @@ mapped_source::mapped_source(int fd, std::uint64_t size, std::size_t window)
   prepare_read_error_message();
 }
 
-mapped_source::~mapped_source() { unmap(); }
+mapped_source::~mapped_source() {
+  unmap();
+  remove_handler();
+}
 
 void mapped_source::unmap() {
   if (map_ == nullptr) return;
@@ -152,7 +155,6 @@ void mapped_source::unmap() {
   munmap(map_, map_length_);
   map_ = nullptr;
   map_length_ = 0;
-  remove_handler();
 }
 
 std::span<const unsigned char> mapped_source::next(std::size_t keep) {
@@ -173,18 +175,27 @@ std::span<const unsigned char> mapped_source::next(std::size_t keep) {
   const std::uint64_t offset = from - from % g_window.page;
   const std::size_t length =
       static_cast<std::size_t>(std::min<std::uint64_t>(window_, end_ - offset));
+  // The window before goes first, so that address space for one window is
+  // all the scan ever needs; the kept bytes are mapped again (or read
+  // again).
+  unmap();
   void* const mapped = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd_,
                             static_cast<off_t>(offset));
   if (mapped == MAP_FAILED) {
-    // Carry on with reads, starting with the bytes kept.
+    // Carry on with reads, from the first byte kept.
+    remove_handler();
     buffer_.reset(new (std::nothrow) unsigned char[kReadCapacity]);
     if (!buffer_) fatal("Fatal error in malloc()");
-    std::memcpy(buffer_.get(), kept.data(), keep);
-    filled_ = keep;
-    unmap();
+    filled_ = 0;
+    taken_ = from;
+    read_more(keep);
+    if (filled_ < keep) {
+      // Cut since they were mapped: past the cut they read as zeros there.
+      std::memset(buffer_.get() + filled_, 0, keep - filled_);
+      filled_ = keep;
+    }
     return read_next(keep);
   }
-  unmap();
   map_ = static_cast<unsigned char*>(mapped);
   map_length_ = length;
   g_window.begin = map_;
@@ -203,13 +214,8 @@ std::span<const unsigned char> mapped_source::next(std::size_t keep) {
   return span_;
 }
 
-std::span<const unsigned char> mapped_source::read_next(std::size_t keep) {
-  keep = std::min(keep, filled_);
-  std::memmove(buffer_.get(), buffer_.get() + filled_ - keep, keep);
-  filled_ = keep;
-  std::size_t want = static_cast<std::size_t>(
-      std::min<std::uint64_t>(end_ - taken_, kReadCapacity - filled_));
-  while (want > 0) {
+void mapped_source::read_more(std::size_t want) {
+  while (want > 0 && taken_ < end_) {
     const ssize_t got =
         pread(fd_, buffer_.get() + filled_, want, static_cast<off_t>(taken_));
     if (got < 0) {
@@ -226,6 +232,14 @@ std::span<const unsigned char> mapped_source::read_next(std::size_t keep) {
     filled_ += n;
     want -= n;
   }
+}
+
+std::span<const unsigned char> mapped_source::read_next(std::size_t keep) {
+  keep = std::min(keep, filled_);
+  std::memmove(buffer_.get(), buffer_.get() + filled_ - keep, keep);
+  filled_ = keep;
+  read_more(static_cast<std::size_t>(std::min<std::uint64_t>(
+      end_ - std::min(end_, taken_), kReadCapacity - filled_)));
   span_ = {buffer_.get(), filled_};
   return span_;
 }

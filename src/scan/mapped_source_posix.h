@@ -70,6 +70,8 @@ class mapped_source final : public byte_source {
 
  private:
   std::span<const unsigned char> read_next(std::size_t keep);
+  // Reads up to `want` bytes from taken_ into buffer_ after filled_.
+  void read_more(std::size_t want);
   void unmap();
 
   int fd_;
