@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+
 #include "scan/mapped_source_posix.h"
 #include "scan/source_for_file.h"
 #include "scan/stream_source.h"
@@ -16,8 +18,7 @@ std::unique_ptr<byte_source> open_byte_source(std::FILE* stream) {
   // measures and reads as it always has.
   const int fd = fileno(stream);
   struct stat st;
-  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-      static_cast<std::uint64_t>(st.st_size) >= kMapThreshold) {
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     return std::make_unique<mapped_source>(
         fd, static_cast<std::uint64_t>(st.st_size));
   }

@@ -28,11 +28,11 @@
 #   - the "same" runs never succeed: when the program cannot tell the two
 #     files apart it must refuse rather than go on.
 #
-# All of it runs twice: on a card of about 800 KiB, which is read into a
-# buffer, and on one of about 14 MiB, which is mapped a window at a time
-# (there a failed mmap must carry on with reads and lose nothing).  Then, on
-# the large card, window N fails to map and the first read after it fails
-# too: the read path's message, whole saves written.
+# All of it runs three times: on a card of about 800 KiB, which is mapped;
+# on the same card with every mmap of it failing, so that it is read into a
+# buffer instead; and on a card of about 14 MiB, which is mapped a window at
+# a time.  Then, on the large card, window N fails to map and the first read
+# after it fails too: the read path's message, whole saves written.
 #
 # strace's -P keeps the injection and its counting to calls on the card and
 # the report files, so the dynamic loader's calls before main are never
@@ -68,7 +68,7 @@ use_card() {
 run() {
   local scenario=$1
   shift
-  local trace=(strace -f -qq -o trace.txt -P "$card" -P "$out" "$@" --)
+  local trace=(strace -f -qq -o trace.txt -P "$card" -P "$out" "${always[@]}" "$@" --)
   rm -f "$out"
   case $scenario in
     file) "${trace[@]}" "$bondscope" -ts "$card" "$out" >stdout.txt 2>err.txt ;;
@@ -161,6 +161,8 @@ inject_each_call() {
     fi
     summary=()
     for call in "${calls[@]}"; do
+      # A call that fails in every run already is not failed once more.
+      [[ " ${always[*]} " == *" inject=$call:"* ]] && continue
       # Enough for every call the clean run made and a few retries; a loop
       # that goes on past it is a program that retries for ever.
       limit=$(($(grep -cE "^[0-9]+ +$call\(" clean-trace.txt) * 2 + 10))
@@ -169,7 +171,7 @@ inject_each_call() {
         what="$scenario, $call number $n failing with EIO"
         run "$scenario" -e inject="$call:error=EIO:when=$n"
         total_runs=$((total_runs + 1))
-        if ! grep -qF '(INJECTED)' trace.txt; then
+        if ! grep -qE "^[0-9]+ +$call\(.*\(INJECTED\)" trace.txt; then
           break
         fi
         check "$scenario"
@@ -187,11 +189,18 @@ inject_each_call() {
 
 started=$SECONDS
 total_runs=0
-# The card of about 800 KiB is read into a buffer.
+# Injections made in every run besides the one under test: none, or every
+# mmap of the card failing, so that the source reads it instead.
+always=()
+# The card of about 800 KiB, mapped whole.
 use_card "$scratch/card.bin"
-inject_each_call small openat read write
-# One of about 14 MiB is mapped, a window at a time: a failed mmap carries on
-# with reads, so it must lose nothing.
+inject_each_call mapped openat mmap write
+# The same card read: a failed mmap must carry on with reads and lose
+# nothing, and every call of the reads may fail in turn.
+always=(-e inject=mmap:error=ENODEV)
+inject_each_call read openat pread64 write
+always=()
+# One of about 14 MiB, mapped a window at a time.
 use_card "$scratch/large-card.bin" 20
 inject_each_call large openat mmap write
 
