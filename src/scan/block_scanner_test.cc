@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "fixture/reference_search.h"
 #include "fixture/save_builder.h"
 #include "fixture/temp_file.h"
 #include "scan/stream64.h"
@@ -54,13 +55,9 @@ std::vector<block> model(const bytes& input, const bytes& pattern,
                          std::size_t size) {
   std::vector<block> out;
   std::size_t from = 0;
-  while (from + pattern.size() <= input.size()) {
-    std::size_t at = from;
-    while (at + pattern.size() <= input.size() &&
-           !std::equal(pattern.begin(), pattern.end(), input.begin() + at)) {
-      ++at;
-    }
-    if (at + pattern.size() > input.size()) break;
+  for (std::int64_t found;
+       (found = fixture::reference_find(input, pattern, from)) >= 0;) {
+    const std::size_t at = static_cast<std::size_t>(found);
     block b{at, bytes(size, 0)};
     for (std::size_t i = 0; i < size && at + i < input.size(); ++i) {
       b.data[i] = input[at + i];
