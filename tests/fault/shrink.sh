@@ -72,6 +72,21 @@ fail() {
 started=$SECONDS
 
 # --- pinned -----------------------------------------------------------------
+# wait_for_window STRACE_PID OFFSET: waits (up to about 3 s) until the program
+# strace runs has live.bin mapped from OFFSET or later.
+wait_for_window() {
+  local tries child offset
+  for ((tries = 0; tries < 300; tries++)); do
+    child=$(cat /proc/"$1"/task/*/children 2>/dev/null | awk '{print $1; exit}')
+    if [ -n "$child" ]; then
+      while read -r offset; do
+        [ $((16#$offset)) -ge "$2" ] && return 0
+      done < <(awk -v f="$scratch/live.bin" '$6 == f {print $3}' /proc/"$child"/maps 2>/dev/null)
+    fi
+    sleep 0.01
+  done
+  return 1
+}
 pinned=0
 if command -v strace >/dev/null 2>&1 &&
   strace -qq -o /dev/null -e inject=getpid:delay_exit=1:when=1 true 2>/dev/null; then
@@ -89,10 +104,16 @@ if command -v strace >/dev/null 2>&1 &&
       "$bondscope" -ts cut.bin >want.txt 2>/dev/null
       make_source live.bin
       strace -f -qq -o trace.txt -P "$scratch/live.bin" -e trace=mmap \
-        -e inject=mmap:delay_exit=300000:when="$window" \
+        -e inject=mmap:delay_exit=1000000:when="$window" \
         "$bondscope" -ts live.bin >out.txt 2>err.txt &
       pid=$!
-      sleep 0.1
+      # Cut once the window is mapped (the program is held there for a
+      # second): its mapping of the file shows in the program's memory map.
+      # Each window starts up to a few KiB before the end of the one before
+      # (on the page of the first byte the scanner keeps).
+      if ! wait_for_window "$pid" $(((window - 1) * (2 * mib - 12 * 1024))); then
+        what="$what (the window was never seen mapped)"
+      fi
       truncate -s "$2" live.bin
       wait "$pid"
       status=$?
