@@ -103,9 +103,11 @@ if command -v strace >/dev/null 2>&1 &&
       truncate -s "$2" cut.bin
       "$bondscope" -ts cut.bin >want.txt 2>/dev/null
       make_source live.bin
-      strace -f -qq -o trace.txt -P "$scratch/live.bin" -e trace=mmap \
-        -e inject=mmap:delay_exit=1000000:when="$window" \
-        "$bondscope" -ts live.bin >out.txt 2>err.txt &
+      # (LeakSanitizer, in a sanitizer build, cannot run under ptrace.)
+      ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+        strace -f -qq -o trace.txt -P "$scratch/live.bin" -e trace=mmap \
+          -e inject=mmap:delay_exit=1000000:when="$window" \
+          "$bondscope" -ts live.bin >out.txt 2>err.txt &
       pid=$!
       # Cut once the window is mapped (the program is held there for a
       # second): its mapping of the file shows in the program's memory map.
