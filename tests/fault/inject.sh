@@ -28,9 +28,10 @@
 #   - the "same" runs never succeed: when the program cannot tell the two
 #     files apart it must refuse rather than go on.
 #
-# All of it runs three times: on a card of about 800 KiB, which is mapped;
+# All of it runs four times: on a card of about 800 KiB, which is mapped;
 # on the same card with every mmap of it failing, so that it is read into a
-# buffer instead; and on a card of about 14 MiB, which is mapped a window at
+# buffer instead; on 120 saves back to back, whose report is written in
+# several pieces; and on a card of about 14 MiB, which is mapped a window at
 # a time.  Then, on the large card, window N fails to map and the first read
 # after it fails too: the read path's message, whole saves written.
 #
@@ -54,10 +55,16 @@ out=$scratch/out.txt
 use_card() {
   card=$1
   make_card "$card" "${2:-1}"
+  use_made_card 8
+}
+
+# use_made_card SAVES: the card in $card is the one the runs read; its full
+# report must hold SAVES saves.
+use_made_card() {
   cp "$card" card.copy
   full_report "$card"
-  if [ "${#save_ends[@]}" != 9 ]; then
-    echo "FAILED: the clean report holds $((${#save_ends[@]} - 1)) saves, not 8"
+  if [ "${#save_ends[@]}" != $(($1 + 1)) ]; then
+    echo "FAILED: the clean report holds $((${#save_ends[@]} - 1)) saves, not $1"
     exit 1
   fi
 }
@@ -200,6 +207,15 @@ inject_each_call mapped openat mmap write
 always=(-e inject=mmap:error=ENODEV)
 inject_each_call read openat pread64 write
 always=()
+# 120 saves back to back: a report of about 150 KiB, written in several
+# batches, so that writes fail between batches too.
+card=$scratch/dense-card.bin
+for i in $(seq 120); do
+  printf 'save\n  title-text Dense %d\n  char 1 level %d hp %d\n  talk %d 1 2 3\nend\n' \
+    "$i" "$((i % 99 + 1))" "$((i * 7))" "$((i % 256))"
+done | "$bsfixture" "$card" || exit 2
+use_made_card 120
+inject_each_call dense openat mmap write
 # One of about 14 MiB, mapped a window at a time.
 use_card "$scratch/large-card.bin" 20
 inject_each_call large openat mmap write
