@@ -236,7 +236,7 @@ class FileView {
   addSaves(saves) {
     const fragment = document.createDocumentFragment();
     for (const save of saves) {
-      if (this.reports.length < kShownSaves) fragment.append(showSave(save, this.reports.length));
+      if (this.reports.length < kShownSaves) fragment.append(showSave(save, this.reports.length, this.label));
       this.reports.push(save.report);
     }
     this.saves.append(fragment);
@@ -285,7 +285,7 @@ class FileView {
   }
 }
 
-function showSave(save, index) {
+function showSave(save, index, fileLabel) {
   const article = document.createElement('article');
   article.className = 'save';
   const heading = document.createElement('h3');
@@ -298,7 +298,7 @@ function showSave(save, index) {
   pre.className = 'report';
   pre.tabIndex = 0;
   pre.setAttribute('role', 'region');
-  setLabel(pre, 'reportOf', index + 1);
+  setLabel(pre, 'reportOf', index + 1, fileLabel);
   pre.textContent = sjis.decode(save.report);
   body.append(pre, chart(save));
   article.append(heading, body);

@@ -38,7 +38,7 @@ const kTexts = {
       `${files} files read: ${saves} saves in all` +
       (failed === '0' ? '.' : `; ${failed} could not be read.`),
     save: (n) => `Save ${n}`,
-    reportOf: (n) => `Report of save ${n}`,
+    reportOf: (n, file) => `Report of save ${n} in ${file}`,
     downloads: 'Download the report',
     downloadSjis: 'Shift-JIS (as the program writes it)',
     downloadUtf8: 'UTF-8',
@@ -80,7 +80,7 @@ const kTexts = {
       `${files} 個のファイルを読み込みました。セーブは合わせて ${saves} 件` +
       (failed === '0' ? 'です。' : `、読み込めなかったファイルが ${failed} 個あります。`),
     save: (n) => `セーブ ${n}`,
-    reportOf: (n) => `セーブ ${n} のレポート`,
+    reportOf: (n, file) => `${file} のセーブ ${n} のレポート`,
     downloads: 'レポートをダウンロード',
     downloadSjis: 'Shift-JIS（プログラムの出力そのまま）',
     downloadUtf8: 'UTF-8',
