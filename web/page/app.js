@@ -355,6 +355,8 @@ function scan(files, startedAt = performance.now()) {
   }
   views = files.map(({ file, label }, index) => new FileView(file, label, index));
   ui.files.replaceChildren(...views.map((view) => view.section));
+  // One file: the page's summary above says all its own would.
+  ui.files.classList.toggle('single', views.length === 1);
   setState('scanning');
   ui.progress.hidden = false;
   ui.progress.removeAttribute('value');
