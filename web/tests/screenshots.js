@@ -5,7 +5,8 @@
 //       [--chromium PATH]
 //
 // DIR/web-page.png        desktop (1100 px wide), English, the whole page
-// DIR/web-page-phone.png  phone (390 x 844), Japanese, the top of the page
+// DIR/web-page-phone.png  phone (390 x 844), Japanese, scrolled to the file:
+//                         its heading, downloads and first save
 // both showing the sample card with the title line off.
 'use strict';
 
@@ -25,7 +26,7 @@ function parseArguments(argv) {
   return options;
 }
 
-async function shoot(browser, options, { locale, viewport, file, fullPage }) {
+async function shoot(browser, options, { locale, viewport, file, fullPage, toFile }) {
   const context = await browser.newContext({ locale, viewport, colorScheme: 'light' });
   const page = await context.newPage();
   await open(page, pathToFileURL(options.page).href);
@@ -34,6 +35,7 @@ async function shoot(browser, options, { locale, viewport, file, fullPage }) {
   await expectScan(page);
   await page.click('#title-line');
   await waitForScan(page);
+  if (toFile) await page.evaluate(() => document.querySelector('section.file').scrollIntoView());
   await page.screenshot({ path: path.join(options.out, file), fullPage });
   console.log(path.join(options.out, file));
   await context.close();
@@ -54,6 +56,7 @@ async function main() {
       viewport: { width: 390, height: 844 },
       file: 'web-page-phone.png',
       fullPage: false,
+      toFile: true,
     });
   } finally {
     await browser.close();
