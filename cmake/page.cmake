@@ -8,15 +8,18 @@
 # The page is one file that opens from disk in any browser, so the package
 # needs nothing else for it.  Building it needs emscripten (Debian:
 # emscripten) and node (Debian: nodejs).
-find_program(BONDSCOPE_EMCMAKE emcmake REQUIRED)
-find_program(BONDSCOPE_PAGE_NODE NAMES node nodejs REQUIRED)
+find_program(BONDSCOPE_EMCMAKE emcmake REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+find_program(BONDSCOPE_PAGE_NODE NAMES node nodejs REQUIRED
+             NO_CMAKE_FIND_ROOT_PATH)
 # Emscripten's optimiser runs under node and needs acorn, which Debian keeps
 # among its packaged node modules (Debian: node-acorn, with emscripten).
 find_path(
   BONDSCOPE_NODE_MODULES acorn/package.json
   HINTS ENV NODE_PATH
   PATHS /usr/share/nodejs /usr/lib/nodejs
-  DOC "Folder of node modules that holds acorn, for emscripten")
+  DOC "Folder of node modules that holds acorn, for emscripten"
+  # A host tool's: never looked for in a cross build's target root.
+  NO_CMAKE_FIND_ROOT_PATH)
 if(NOT BONDSCOPE_NODE_MODULES)
   message(FATAL_ERROR "acorn, which emscripten needs, was not found: set "
                       "BONDSCOPE_NODE_MODULES or NODE_PATH to its folder")

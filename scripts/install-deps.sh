@@ -24,7 +24,7 @@ test=(
   mandoc # lints the manual page
   dpkg-dev file lintian # the .deb: dependencies, then its checks
   strace util-linux mount # fault injection; losetup is in mount
-  emscripten nodejs npm chromium fonts-ipafont-gothic # WebAssembly build
+  emscripten nodejs npm chromium fonts-ipafont-gothic # the web page (also in the packages), its tests
 )
 
 usage() {
