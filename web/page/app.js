@@ -349,10 +349,11 @@ function scan(files, startedAt = performance.now()) {
   current = files;
   started = startedAt;
   scanId += 1;
-  if (document.body.dataset.state === 'scanning') {
+  if (worker !== null && document.body.dataset.state === 'scanning') {
     worker.terminate();
-    startWorker();
+    worker = null;
   }
+  if (worker === null) startWorker();
   views = files.map(({ file, label }, index) => new FileView(file, label, index));
   ui.files.replaceChildren(...views.map((view) => view.section));
   // One file: the page's summary above says all its own would.
@@ -414,11 +415,13 @@ function onWorkerMessage(event) {
       break;
     case 'broken':
       // The worker itself failed: every file not yet finished says so.
+      // The next scan starts another.
+      worker.terminate();
+      worker = null;
+      if (views.length === 0) break;
       for (const v of views) {
         if (['waiting', 'scanning'].includes(v.section.dataset.state)) v.finish(text('stopped', [m.message]));
       }
-      worker.terminate();
-      startWorker();
       finishAll();
       break;
     case 'done':
