@@ -344,16 +344,18 @@ function setState(state) {
 }
 
 let started = 0;
+let scanning = false; // a scan is under way in the worker
 
 function scan(files, startedAt = performance.now()) {
   current = files;
   started = startedAt;
   scanId += 1;
-  if (worker !== null && document.body.dataset.state === 'scanning') {
+  if (worker !== null && scanning) {
     worker.terminate();
     worker = null;
   }
   if (worker === null) startWorker();
+  scanning = true;
   views = files.map(({ file, label }, index) => new FileView(file, label, index));
   ui.files.replaceChildren(...views.map((view) => view.section));
   // One file: the page's summary above says all its own would.
@@ -433,6 +435,7 @@ function onWorkerMessage(event) {
 }
 
 function finishAll() {
+  scanning = false;
   ui.progress.hidden = true;
   const failed = views.filter((v) => v.section.dataset.state === 'failed').length;
   if (views.length === 1) {

@@ -329,6 +329,17 @@ async function main() {
       await expectEverySize(page, 'English, three files, one failed');
       build('slot2.bin', 'several.recipe');
     });
+    await step('a new pick while a scan runs replaces it', async () => {
+      const long = work('long.bin');
+      const built = spawnSync(options.bsfixture, [long], { input: 'junk 67108864 41\nsave\n  name 3 B4\nend\n' });
+      assert.equal(built.status, 0, built.stderr.toString());
+      await expectScan(page);
+      await page.setInputFiles('#file', long);
+      await page.waitForFunction(() => document.getElementById('summary').textContent.startsWith('Reading long.bin'));
+      const shown = await give(page, card);
+      expectShown(shown, 'card.mcr', false, true);
+      fs.rmSync(long);
+    });
     await step('the language switch, remembered', async () => {
       await setSections(page, true, true);
       await give(page, card);

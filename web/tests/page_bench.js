@@ -213,6 +213,8 @@ async function main() {
       const scans = [];
       const reads = [];
       let shown = null;
+      // Once unmeasured, so that both read the file from the page cache.
+      await streamRead(page, file);
       for (let round = 0; round < Number(options.rounds); round++) {
         shown = await give(page, file, 600000);
         if (shown.state !== 'done' || shown.reports.length !== 3) break;
