@@ -41,6 +41,7 @@
 #include "report/report.h"
 #include "save/save_block.h"
 #include "scan/block_scanner.h"
+#include "scan/stream_source.h"
 #include "util/fatal.h"
 
 // The page's side of the hand-over, called on its module instance.
@@ -184,8 +185,9 @@ int main(int argc, char** argv) {
 
   // Every read is a round trip to the page's reader, the module sleeping and
   // resuming; four MiB at a time keeps those few.
-  bondscope::block_scanner scanner(source, bondscope::kSaveSignature,
-                                   bondscope::kSaveBlockSize, kReadBuffer);
+  bondscope::stream_source bytes(source, kReadBuffer);
+  bondscope::block_scanner scanner(bytes, bondscope::kSaveSignature,
+                                   bondscope::kSaveBlockSize);
   counted.size = scanner.size();
   bondscope::for_each_save(
       scanner, {.title = options.show_title, .status = options.show_status},

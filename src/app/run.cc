@@ -8,6 +8,7 @@
 #include "report/report.h"
 #include "save/save_block.h"
 #include "scan/block_scanner.h"
+#include "scan/stream_source.h"
 #include "util/fatal.h"
 #include "util/printable.h"
 
@@ -113,7 +114,8 @@ int run(int argc, const char* const* argv) {
   standard_output_identity standard_output;
   if (to_standard_output) standard_output = identify_standard_output();
   std::FILE* in = open_source(options.source);
-  block_scanner scanner(in, kSaveSignature, kSaveBlockSize);
+  stream_source bytes(in);
+  block_scanner scanner(bytes, kSaveSignature, kSaveBlockSize);
   const file_identity source = source_identity(in, options.source);
   std::FILE* out = stdout;
   if (to_standard_output) {

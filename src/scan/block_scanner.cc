@@ -5,94 +5,61 @@
 #include <new>
 
 #include "scan/find_signature.h"
-#include "scan/stream64.h"
 #include "util/fatal.h"
 
 namespace bondscope {
-namespace {
 
-std::unique_ptr<unsigned char[]> allocate(std::size_t n) {
-  std::unique_ptr<unsigned char[]> p(new (std::nothrow) unsigned char[n]);
-  if (!p) fatal("Fatal error in malloc()");
-  return p;
-}
-
-}  // namespace
-
-block_scanner::block_scanner(std::FILE* source,
+block_scanner::block_scanner(byte_source& source,
                              std::span<const unsigned char> signature,
-                             std::size_t block_size, std::size_t capacity)
-    : source_(source),
-      signature_(signature),
-      block_size_(block_size),
-      capacity_(std::max(capacity, 2 * block_size)) {
-  // The end is measured once: seek to it, tell where that is, and come back
-  // to the first byte.  Each step is checked on its own, so the message
-  // carries the error of the call that failed.
-  if (seek64(source_, 0, SEEK_END) != 0) fatal("Fatal error in fseek():");
-  const std::int64_t end = tell64(source_);
-  if (end < 0) fatal("Fatal error in fseek():");
-  if (seek64(source_, 0, SEEK_SET) != 0) fatal("Fatal error in fseek():");
-  size_ = static_cast<std::uint64_t>(end);
-  buffer_ = allocate(capacity_);
-  cut_ = allocate(block_size_);
+                             std::size_t block_size)
+    : source_(source), signature_(signature), block_size_(block_size) {
+  cut_.reset(new (std::nothrow) unsigned char[block_size_]);
+  if (!cut_) fatal("Fatal error in malloc()");
 }
 
-bool block_scanner::refill(std::size_t keep) {
-  const std::uint64_t remaining = size_ - (base_ + filled_);
-  if (remaining == 0) return false;
-  const std::size_t kept = filled_ - keep;
-  std::memmove(buffer_.get(), buffer_.get() + keep, kept);
-  base_ += keep;
-  next_ -= std::min(next_, keep);
-  filled_ = kept;
-
-  const std::size_t want = static_cast<std::size_t>(
-      std::min<std::uint64_t>(remaining, capacity_ - filled_));
-  const std::size_t got = std::fread(buffer_.get() + filled_, 1, want, source_);
-  if (got < want) {
-    if (std::ferror(source_)) fatal("Fatal error in fread():");
-    // The source shrank while it was read: its end is where reading stops.
-    size_ = base_ + filled_ + got;
-  }
-  filled_ += got;
-  // The bytes held have moved even when nothing more came, so the caller
-  // searches again; with the end now where reading stopped, the next call
-  // returns false.
-  return true;
+bool block_scanner::refill(std::size_t from) {
+  const std::size_t keep = span_.size() - from;
+  base_ += from;
+  // Kept from a signature found ahead of the search's start: it is found
+  // again at the span's start.
+  search_from_ = std::max(search_from_, base_);
+  span_ = source_.next(keep);
+  return span_.size() > keep;
 }
 
 std::span<const unsigned char> block_scanner::next_block() {
   const std::size_t length = signature_.size();
   for (;;) {
-    const std::span<const unsigned char> unsearched(buffer_.get() + next_,
-                                                    filled_ - next_);
-    const std::size_t hit = next_ + find_signature(unsearched, signature_);
-    if (hit < filled_) {
-      if (hit + block_size_ <= filled_) {
-        // The whole block is in the buffer: hand it out where it lies.
-        next_ = hit + block_size_;
+    const std::size_t start = static_cast<std::size_t>(search_from_ - base_);
+    const std::size_t hit =
+        start + find_signature(span_.subspan(start), signature_);
+    if (hit < span_.size()) {
+      if (hit + block_size_ <= span_.size()) {
+        // The whole block is in the span: hand it out where it lies.
         block_offset_ = base_ + hit;
-        return {buffer_.get() + hit, block_size_};
+        search_from_ = block_offset_ + block_size_;
+        return span_.subspan(hit, block_size_);
       }
-      // The block runs past the bytes held: complete it from the next read,
-      // or, at the end of the source, hand it out cut short.
+      // The block runs past the bytes held: complete it from the next
+      // span, or, at the end of the part, hand it out cut short.
       if (refill(hit)) continue;
-      const std::size_t have = filled_ - hit;
-      std::memcpy(cut_.get(), buffer_.get() + hit, have);
+      const std::size_t have = span_.size();  // the span now starts at hit
+      std::memcpy(cut_.get(), span_.data(), have);
       std::memset(cut_.get() + have, 0, block_size_ - have);
-      block_offset_ = base_ + hit;
-      next_ = filled_;
+      block_offset_ = base_;
+      search_from_ = base_ + have;
       return {cut_.get(), block_size_};
     }
     // No whole signature in the bytes held.  Only its first length - 1
     // bytes can stand at their end, so keep those for the next search.
-    const std::size_t keep =
-        std::max(next_, filled_ - std::min(filled_, length - 1));
-    if (!refill(keep)) {
-      next_ = filled_;
-      return {};
-    }
+    const std::size_t from =
+        std::max(start, span_.size() - std::min(span_.size(), length - 1));
+    if (refill(from)) continue;
+    // The part has ended.  The next one, if any, starts afresh.
+    if (!source_.next_part()) return {};
+    span_ = {};
+    base_ = 0;
+    search_from_ = 0;
   }
 }
 

@@ -1,78 +1,68 @@
-// Walking a source from one block to the next: the scan's one reader.
+// Walking a source from one block to the next.
 //
 // Blocks may lie at any byte offset of the source, after any amount of other
-// data, and are found by the signature they start with.  The scanner reads
-// the source forward once, in large pieces, into one buffer it owns for the
-// whole run; the search and the handing out of each block both work on that
-// buffer, so a block costs no system call of its own and memory does not
-// grow with the source.
+// data, and are found by the signature they start with.  The scanner takes
+// the source's bytes a span at a time from a byte_source and hands each
+// block out where it lies in that span, so a block costs no copy and no
+// system call of its own; only a block cut short by the end of the data is
+// copied, to give it its zero tail.  Memory does not grow with the source.
 #ifndef BONDSCOPE_SCAN_BLOCK_SCANNER_H_
 #define BONDSCOPE_SCAN_BLOCK_SCANNER_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <span>
+
+#include "scan/byte_source.h"
 
 namespace bondscope {
 
 class block_scanner {
  public:
-  /// Default size of the read buffer.
-  static constexpr std::size_t kDefaultCapacity = std::size_t{256} * 1024;
-
-  /// `source` is open for binary reading and positioned at its first byte.
-  /// The source's end is measured once, here, so bytes appended while the
-  /// scan runs are never examined and the scan always ends: a source that
-  /// has no positions (a pipe) is fatal, "Fatal error in fseek():" with the
-  /// failing call's error text.  `signature` (at least one byte) must stay
-  /// valid while the scanner lives; `block_size` is at least its length.
-  /// `capacity` is the read buffer's size, raised to hold at least two
-  /// blocks.  A buffer that cannot be allocated is fatal ("Fatal error in
-  /// malloc()").
-  block_scanner(std::FILE* source, std::span<const unsigned char> signature,
-                std::size_t block_size,
-                std::size_t capacity = kDefaultCapacity);
+  /// `source` must outlive the scanner and let it keep at least
+  /// `block_size` - 1 bytes (its max_keep()).  `signature` (at least one
+  /// byte) must stay valid while the scanner lives; `block_size` is at least
+  /// its length.  A buffer that cannot be allocated is fatal ("Fatal error
+  /// in malloc()").
+  block_scanner(byte_source& source, std::span<const unsigned char> signature,
+                std::size_t block_size);
 
   block_scanner(const block_scanner&) = delete;
   block_scanner& operator=(const block_scanner&) = delete;
 
   /// The next block: `block_size` bytes from the first byte of the leftmost
-  /// signature not yet passed; a block cut short by the end of the source
-  /// has zeros in its tail.  The search after it starts `block_size` bytes
-  /// after that signature, so a signature inside a block is never reported
-  /// on its own, and a signature cut short by the end is never found.  An
-  /// empty span when there is no further signature.  The bytes stay valid
-  /// until the next call.  A read error is fatal ("Fatal error in
-  /// fread():").
+  /// signature not yet passed; a block cut short by the end of its part of
+  /// the source has zeros in its tail.  The search after it starts
+  /// `block_size` bytes after that signature, so a signature inside a block
+  /// is never reported on its own, and a signature cut short by the end of a
+  /// part is never found.  Each part of the source (each member of an
+  /// archive) is scanned as a file of its own, one after another.  An empty
+  /// span when there is no further signature.  The bytes stay valid until
+  /// the next call.  The source's failures are fatal.
   std::span<const unsigned char> next_block();
 
-  /// Offset in the source of the last block handed out.
+  /// Offset in its part of the source of the last block handed out.
   std::uint64_t block_offset() const { return block_offset_; }
 
-  /// How many bytes of the source have been read so far (for progress).
-  std::uint64_t position() const { return base_ + filled_; }
+  /// How many bytes of the current part have been taken so far.
+  std::uint64_t position() const { return base_ + span_.size(); }
 
-  /// The source's end, as measured when the scan started.
-  std::uint64_t size() const { return size_; }
+  /// The source's size, as measured when it was opened.
+  std::uint64_t size() const { return source_.size(); }
 
  private:
-  // Reads more of the source after the bytes held, keeping those from
-  // buffer_[keep] on (moved to the buffer's start).  False when the source
-  // has nothing more up to its measured end.
-  bool refill(std::size_t keep);
+  // Asks the source for more bytes, keeping those from span_[from] on.
+  // False when the part has nothing more.
+  bool refill(std::size_t from);
 
-  std::FILE* source_;
+  byte_source& source_;
   std::span<const unsigned char> signature_;
   std::size_t block_size_;
-  std::size_t capacity_;
-  std::unique_ptr<unsigned char[]> buffer_;  // capacity_ bytes
-  std::unique_ptr<unsigned char[]> cut_;     // a block cut short, zero-filled
-  std::uint64_t size_ = 0;                   // the source's end
-  std::uint64_t base_ = 0;                   // source offset of buffer_[0]
-  std::size_t filled_ = 0;  // bytes of buffer_ holding source data
-  std::size_t next_ = 0;    // where the next search starts in buffer_
+  std::unique_ptr<unsigned char[]> cut_;  // a block cut short, zero-filled
+  std::span<const unsigned char> span_;   // the bytes held
+  std::uint64_t base_ = 0;                // part offset of span_[0]
+  std::uint64_t search_from_ = 0;         // part offset of the next search
   std::uint64_t block_offset_ = 0;
 };
 

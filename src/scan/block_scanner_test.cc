@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "fixture/reference_search.h"
 #include "fixture/save_builder.h"
 #include "fixture/temp_file.h"
 #include "scan/stream64.h"
+#include "scan/stream_source.h"
 
 #if !defined(_WIN32)
 #include <unistd.h>
@@ -51,13 +55,9 @@ std::vector<block> model(const bytes& input, const bytes& pattern,
                          std::size_t size) {
   std::vector<block> out;
   std::size_t from = 0;
-  while (from + pattern.size() <= input.size()) {
-    std::size_t at = from;
-    while (at + pattern.size() <= input.size() &&
-           !std::equal(pattern.begin(), pattern.end(), input.begin() + at)) {
-      ++at;
-    }
-    if (at + pattern.size() > input.size()) break;
+  for (std::int64_t found;
+       (found = fixture::reference_find(input, pattern, from)) >= 0;) {
+    const std::size_t at = static_cast<std::size_t>(found);
     block b{at, bytes(size, 0)};
     for (std::size_t i = 0; i < size && at + i < input.size(); ++i) {
       b.data[i] = input[at + i];
@@ -68,9 +68,9 @@ std::vector<block> model(const bytes& input, const bytes& pattern,
   return out;
 }
 
-std::vector<block> scan(std::FILE* f, const bytes& pattern, std::size_t size,
-                        std::size_t capacity) {
-  block_scanner scanner(f, pattern, size, capacity);
+std::vector<block> scan_source(byte_source& source, const bytes& pattern,
+                               std::size_t size) {
+  block_scanner scanner(source, pattern, size);
   std::vector<block> out;
   for (auto b = scanner.next_block(); !b.empty(); b = scanner.next_block()) {
     out.push_back({scanner.block_offset(), bytes(b.begin(), b.end())});
@@ -79,12 +79,50 @@ std::vector<block> scan(std::FILE* f, const bytes& pattern, std::size_t size,
   return out;
 }
 
+// A read buffer of `capacity` bytes, raised to hold two blocks: the scanner
+// keeps up to a block, the source up to half its buffer.
 std::vector<block> scan(
     const bytes& input, const bytes& pattern, std::size_t size,
-    std::size_t capacity = block_scanner::kDefaultCapacity) {
+    std::size_t capacity = stream_source::kDefaultCapacity) {
   const fixture::temp_file f = fixture::make_temp_file(input);
-  return scan(f.get(), pattern, size, capacity);
+  stream_source source(f.get(), std::max(capacity, 2 * size));
+  return scan_source(source, pattern, size);
 }
+
+// A source of several parts held in memory that hands out spans of random
+// lengths, down to a single new byte, the way a decompressor or a mapped
+// window may: the scanner must not depend on how the bytes arrive.
+class parts_source final : public byte_source {
+ public:
+  parts_source(std::vector<bytes> parts, std::size_t max_keep,
+               std::uint64_t seed)
+      : parts_(std::move(parts)), max_keep_(max_keep), rng_(seed) {}
+
+  std::span<const unsigned char> next(std::size_t keep) override {
+    EXPECT_LE(keep, max_keep_);
+    EXPECT_LE(keep, end_ - start_);
+    const bytes& part = parts_[part_];
+    start_ = end_ - keep;
+    const std::size_t left = part.size() - end_;
+    const std::size_t more = rng_() % 3 == 0 ? 1 : 1 + rng_() % 700;
+    end_ += std::min(left, more);
+    return {part.data() + start_, end_ - start_};
+  }
+  std::size_t max_keep() const override { return max_keep_; }
+  bool next_part() override {
+    if (part_ + 1 >= parts_.size()) return false;
+    ++part_;
+    start_ = end_ = 0;
+    return true;
+  }
+  std::uint64_t size() const override { return 0; }
+
+ private:
+  std::vector<bytes> parts_;
+  std::size_t max_keep_;
+  std::mt19937_64 rng_;
+  std::size_t part_ = 0, start_ = 0, end_ = 0;
+};
 
 // The blocks of the save signature in save-sized blocks, as offsets, with
 // each block's bytes checked against the model.
@@ -174,8 +212,7 @@ TEST(BlockScannerTest, SignaturesAndBlocksAcrossEveryReadBoundary) {
     if (second + sig.size() <= input.size()) {
       std::copy(sig.begin(), sig.end(), input.begin() + second);
     }
-    const fixture::temp_file f = fixture::make_temp_file(input);
-    const std::vector<block> got = scan(f.get(), sig, kBlock, kCapacity);
+    const std::vector<block> got = scan(input, sig, kBlock, kCapacity);
     const std::vector<block> want = model(input, sig, kBlock);
     if (!(got == want)) {
       ADD_FAILURE() << "signature at " << at << ": "
@@ -186,32 +223,82 @@ TEST(BlockScannerTest, SignaturesAndBlocksAcrossEveryReadBoundary) {
   }
 }
 
+// Random inputs over a three-byte alphabet with a pattern of its first two
+// bytes copied in at random places (some cut by the end), so that matches,
+// near matches and patterns that overlap themselves are all common.
+class random_inputs {
+ public:
+  explicit random_inputs(std::uint64_t seed) : rng_(seed) {}
+
+  std::uint64_t below(std::uint64_t n) { return rng_() % n; }
+
+  // A fresh alphabet and a pattern of 1 to 12 bytes over it.
+  bytes new_pattern() {
+    for (unsigned char& b : alphabet_) b = static_cast<unsigned char>(rng_());
+    pattern_.assign(1 + below(12), 0);
+    for (unsigned char& b : pattern_) b = alphabet_[below(2)];
+    return pattern_;
+  }
+
+  // `n` bytes over the alphabet with up to five copies of the pattern.
+  bytes input(std::size_t n) {
+    bytes out(n);
+    for (unsigned char& b : out) b = alphabet_[below(3)];
+    for (std::size_t p = below(6); p > 0 && !out.empty(); --p) {
+      const std::size_t at = below(out.size());
+      for (std::size_t i = 0; i < pattern_.size() && at + i < out.size(); ++i)
+        out[at + i] = pattern_[i];
+    }
+    return out;
+  }
+
+ private:
+  std::mt19937_64 rng_;
+  unsigned char alphabet_[3] = {};
+  bytes pattern_;
+};
+
 // The scanner against the model on random inputs, small and large buffers,
 // patterns that overlap themselves, blocks of several sizes.
 TEST(BlockScannerTest, AgreesWithTheModel) {
-  std::mt19937_64 rng(77);
-  const auto below = [&rng](std::uint64_t n) { return rng() % n; };
+  random_inputs random(77);
   for (int trial = 0; trial < 300; ++trial) {
-    const bytes alphabet = {static_cast<unsigned char>(rng()),
-                            static_cast<unsigned char>(rng()),
-                            static_cast<unsigned char>(rng())};
-    bytes pattern(1 + below(12));
-    for (unsigned char& b : pattern) b = alphabet[below(2)];
-    bytes input(below(3000));
-    for (unsigned char& b : input) b = alphabet[below(3)];
-    for (std::size_t p = below(6); p > 0 && !input.empty(); --p) {
-      const std::size_t at = below(input.size());
-      for (std::size_t i = 0; i < pattern.size() && at + i < input.size(); ++i)
-        input[at + i] = pattern[i];
-    }
-    const std::size_t size = pattern.size() + below(100);
-    const std::size_t capacity = below(2) ? 0 : below(1000);
+    const bytes pattern = random.new_pattern();
+    const bytes input = random.input(random.below(3000));
+    const std::size_t size = pattern.size() + random.below(100);
+    const std::size_t capacity = random.below(2) ? 0 : random.below(1000);
     const std::vector<block> got = scan(input, pattern, size, capacity);
     const std::vector<block> want = model(input, pattern, size);
     if (!(got == want)) {
       ADD_FAILURE() << "trial " << trial << ": input of " << input.size()
                     << ", pattern of " << pattern.size() << ", blocks of "
                     << size << ", capacity " << capacity;
+      return;
+    }
+  }
+}
+
+// Parts are scanned one after another, each as a file of its own: a block
+// cut short by its part's end keeps zeros in its tail rather than the next
+// part's bytes, a signature split across two parts is not found, and an
+// empty part is passed over.  Spans arrive in random lengths.
+TEST(BlockScannerTest, PartsScannedAsFilesOfTheirOwn) {
+  random_inputs random(78);
+  for (int trial = 0; trial < 300; ++trial) {
+    const bytes pattern = random.new_pattern();
+    const std::size_t size = pattern.size() + random.below(100);
+    std::vector<bytes> parts(1 + random.below(4));
+    std::vector<block> want;
+    for (bytes& part : parts) {
+      part = random.input(random.below(2) ? 0 : random.below(1500));
+      const std::vector<block> blocks = model(part, pattern, size);
+      want.insert(want.end(), blocks.begin(), blocks.end());
+    }
+    parts_source source(parts, size, random.below(1000));
+    if (!(scan_source(source, pattern, size) == want)) {
+      ADD_FAILURE() << "trial " << trial << ": " << parts.size()
+                    << " parts, pattern of " << pattern.size() << ", blocks of "
+                    << size;
       return;
     }
   }
@@ -224,7 +311,8 @@ TEST(BlockScannerTest, EndMeasuredOnce) {
   const bytes& sig = signature();
   const bytes first = concat({junk(5000), sig, junk(9000)});
   const fixture::temp_file f = fixture::make_temp_file(first);
-  block_scanner scanner(f.get(), sig, 8192, 0);
+  stream_source source(f.get());
+  block_scanner scanner(source, sig, 8192);
   EXPECT_EQ(scanner.size(), first.size());
   EXPECT_EQ(scanner.position(), 0u);
   // Appended after the scan started: a save that must not be reported.
@@ -245,7 +333,8 @@ TEST(BlockScannerTest, SourceThatShrinks) {
   const bytes& sig = signature();
   const bytes input = concat({junk(40000), sig, junk(100), sig, junk(40000)});
   const fixture::temp_file f = fixture::make_temp_file(input);
-  block_scanner scanner(f.get(), sig, 8192, 0);
+  stream_source source(f.get(), 16384);
+  block_scanner scanner(source, sig, 8192);
   // Cut in the middle of the first block, before the scan read it.
   ASSERT_EQ(ftruncate(fileno(f.get()), 40050), 0);
   const std::span<const unsigned char> b = scanner.next_block();
@@ -268,7 +357,7 @@ TEST(BlockScannerDeathTest, SourceThatCannotSeek) {
         close(fds[1]);
         std::FILE* in = fdopen(fds[0], "rb");
         if (in == nullptr) std::abort();
-        block_scanner scanner(in, sig, 8192);
+        stream_source source(in);
       },
       testing::ExitedWithCode(1), "Fatal error in fseek\\(\\): Illegal seek");
 }

@@ -227,10 +227,14 @@ async function main() {
       if (shown.state !== 'done' || shown.reports.length !== 3) throw new Error(shown.summary);
       const scan = median(scans);
       const read = median(reads);
+      // Each round's two runs share the machine's state of the moment: their
+      // ratio is steadier than the ratio of the medians on a busy machine.
+      const ratio = median(scans.map((t, i) => t / reads[i]));
       console.log(
         `${size} MiB, ${scans.length} rounds: the page scans it in ${scan.toFixed(2)} s ` +
           `(${(size / scan).toFixed(0)} MiB/s), the browser reads its stream in a worker in ` +
-          `${read.toFixed(2)} s (${(size / read).toFixed(0)} MiB/s): ${(scan / read).toFixed(2)} times as long ` +
+          `${read.toFixed(2)} s (${(size / read).toFixed(0)} MiB/s): ${(scan / read).toFixed(2)} times as long; ` +
+          `median of the rounds' ratios ${ratio.toFixed(2)} ` +
           `[scans ${scans.map((t) => t.toFixed(2)).join(', ')}; reads ${reads.map((t) => t.toFixed(2)).join(', ')}]`,
       );
       peaks.push({ size, peak, renderer: peakByKind.renderer || 0 });
