@@ -2,7 +2,7 @@
 # emscripten, from this same source tree, as a separate build in page-web/
 # (only the page: no checks, no native program), and installed
 #
-#   elsewhere   share/bondscope/bondscope.html
+#   elsewhere   share/bondscope/bondscope.html (and lintian's override for it)
 #   Windows     bondscope.html, at the top of the folder, beside README.txt
 #
 # The page is one file that opens from disk in any browser, so the package
@@ -33,4 +33,10 @@ if(WIN32)
 else()
   install(FILES ${BONDSCOPE_SHIPPED_PAGE}
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bondscope)
+  # lintian takes an HTML file outside /usr/share/doc for documentation;
+  # this one is the program, and the override says so.
+  install(
+    FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+    RENAME bondscope)
 endif()

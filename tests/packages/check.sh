@@ -7,7 +7,8 @@
 #         those bytes, built again in their own folders.
 #   .deb  its files (dpkg -c) are exactly the program, the compressed manual
 #         page, the copyright file, the changelog and the web page
-#         (/usr/share/bondscope/bondscope.html); the project's version
+#         (/usr/share/bondscope/bondscope.html, with lintian's override for
+#         it); the project's version
 #         is in the package's name and fields, the help banner, the manual
 #         page's footer and the changelog; a second build from scratch in
 #         another folder gives the same bytes; lintian --pedantic reports no
@@ -70,7 +71,7 @@ deb=build/package-deb/bondscope_${version}_${arch}.deb
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
 expected=$(printf '%s\n' ./usr/bin/bondscope \
-  ./usr/share/bondscope/bondscope.html \
+  ./usr/share/bondscope/bondscope.html ./usr/share/lintian/overrides/bondscope \
   ./usr/share/doc/bondscope/changelog.gz ./usr/share/doc/bondscope/copyright \
   ./usr/share/man/man1/bondscope.1.gz | sort)
 if [ "$files" = "$expected" ]; then

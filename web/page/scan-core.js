@@ -72,45 +72,81 @@ async function runScan(options) {
   return { exitCode: await exited, message: messages.join('\n') };
 }
 
-// Size of the reader's own buffer; the program asks for more at a time,
-// and one call fills it from several pieces.
+// Size of each of the reader's own buffers; the program asks for more at a
+// time, and one call fills it from several pieces.
 const kPiece = 1 << 20;
+
+// How many pieces the reader asks the file's stream for ahead of the
+// program: the browser reads them while the program scans what it has.
+const kAhead = 4;
 
 /**
  * The one way the program gets a file's bytes: readPiece(target) for
  * `blob` fills the Uint8Array `target` (a view of the module's memory) with
  * the blob's next bytes, and resolves to how many, fewer only at the end.
+ * It rejects when the browser cannot read the file.
  */
 function pieceReader(blob) {
   let reader = null;
-  let spare = null;
-  let position = 0;
+  const ahead = []; // reads asked of the stream, oldest first
+  const spare = []; // buffers free for the next read
+  let piece = null; // the piece being copied out, from `offset` on
+  let offset = 0;
+  let ended = false;
+  let position = 0; // for the reader without buffers of its own
+
+  // A read of the next piece into a buffer of the reader's own: the stream
+  // hands the same memory back, so the buffers are reused, never garbage.
+  const askAhead = () => {
+    while (ahead.length < kAhead) {
+      const buffer = spare.pop() || new ArrayBuffer(kPiece);
+      const read = reader.read(new Uint8Array(buffer, 0, kPiece));
+      read.catch(() => {}); // a failure is reported when its turn comes
+      ahead.push(read);
+    }
+  };
+
   return async function readPiece(target) {
     if (reader === null) {
       try {
         reader = blob.stream().getReader({ mode: 'byob' });
-        spare = new ArrayBuffer(kPiece);
       } catch {
         reader = false; // no such reader here: a slice at a time
       }
     }
     let got = 0;
-    while (got < target.length) {
-      let piece;
-      if (reader) {
-        const want = Math.min(kPiece, target.length - got);
-        const { value, done } = await reader.read(new Uint8Array(spare, 0, want));
-        if (value) spare = value.buffer; // the same memory, handed back
-        if (done) break;
-        piece = value;
-      } else {
+    if (!reader) {
+      while (got < target.length) {
         const end = Math.min(blob.size, position + target.length - got);
         if (end <= position) break;
-        piece = new Uint8Array(await blob.slice(position, end).arrayBuffer());
+        const slice = new Uint8Array(await blob.slice(position, end).arrayBuffer());
+        target.set(slice, got);
+        got += slice.length;
+        position += slice.length;
       }
-      target.set(piece, got);
-      got += piece.length;
-      position += piece.length;
+      return got;
+    }
+    while (got < target.length) {
+      if (piece === null) {
+        if (ended) break;
+        askAhead();
+        const { value, done } = await ahead.shift();
+        if (done) {
+          ended = true;
+          break;
+        }
+        piece = value;
+        offset = 0;
+        askAhead();
+      }
+      const count = Math.min(piece.length - offset, target.length - got);
+      target.set(piece.subarray(offset, offset + count), got);
+      got += count;
+      offset += count;
+      if (offset === piece.length) {
+        spare.push(piece.buffer);
+        piece = null;
+      }
     }
     return got;
   };
