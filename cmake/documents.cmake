@@ -7,7 +7,7 @@
 #               share/doc/bondscope/changelog.gz
 #   Windows     README.txt, LICENSE.txt          for Windows users, CR LF
 #   folder      README, LICENSE, bondscope.1     beside the program
-#   layout      (bondscope.html)                 (BONDSCOPE_LAYOUT=folder)
+#   layout                                       (BONDSCOPE_LAYOUT=folder)
 #
 # The version comes from the project, the release date from the newest entry
 # of packaging/changelog, whose version must be the project's: a release
@@ -71,21 +71,20 @@ endif()
 
 if(BONDSCOPE_LAYOUT STREQUAL "folder")
   # One folder: the program, the manual page as it is (man ./bondscope.1),
-  # the licence as it is, a README for this layout and, when it has been
-  # built, the single-file web page.
+  # the licence as it is, a README for this layout and, when it is shipped
+  # (BONDSCOPE_SHIP_PAGE), the web page.
   set(BONDSCOPE_FOLDER_PROCESSOR ${CMAKE_SYSTEM_PROCESSOR})
   if(BONDSCOPE_CROSS_PROCESSOR)
     set(BONDSCOPE_FOLDER_PROCESSOR ${BONDSCOPE_CROSS_PROCESSOR})
   endif()
   set(BONDSCOPE_FOLDER_PAGE_LINE "")
-  if(BONDSCOPE_PAGE)
+  if(BONDSCOPE_SHIP_PAGE)
+    # The page itself is installed by cmake/page.cmake.
     string(
       CONCAT BONDSCOPE_FOLDER_PAGE_LINE
              "  bondscope.html  the same program as a web page: open it in a "
              "browser\n                  and pick a file; the file never "
              "leaves the computer\n")
-    # Checked when installing, since the page may be built after this.
-    install(FILES ${BONDSCOPE_PAGE} DESTINATION . RENAME bondscope.html)
   endif()
   configure_file(${PROJECT_SOURCE_DIR}/packaging/linux/README.in
                  ${BONDSCOPE_DOC_DIR}/README @ONLY)

@@ -110,17 +110,25 @@ void write_help() {
 void report_saves(block_scanner& scanner, std::FILE* out,
                   report_sections sections) {
   report_batch batch(out);
-  for (std::span<const unsigned char> block = scanner.next_block();
-       !block.empty(); block = scanner.next_block()) {
-    const save_summary summary =
-        decode_save_block(block.first<kSaveBlockSize>());
-    format_report(summary, sections, batch.text());
-    batch.save_done();
-  }
+  for_each_save(
+      scanner, sections, batch.text(),
+      [&batch](const save_summary&, std::string&) { batch.save_done(); });
   batch.write();
 }
 
 }  // namespace
+
+void for_each_save(
+    block_scanner& scanner, report_sections sections, std::string& text,
+    const std::function<void(const save_summary&, std::string&)>& save_done) {
+  for (std::span<const unsigned char> block = scanner.next_block();
+       !block.empty(); block = scanner.next_block()) {
+    const save_summary summary =
+        decode_save_block(block.first<kSaveBlockSize>());
+    format_report(summary, sections, text);
+    save_done(summary, text);
+  }
+}
 
 command_line parse_command_line(int argc, const char* const* argv) {
   command_line c;

@@ -2,7 +2,12 @@
 #ifndef BONDSCOPE_APP_RUN_H_
 #define BONDSCOPE_APP_RUN_H_
 
+#include <functional>
 #include <string>
+
+#include "report/report.h"
+#include "save/save_block.h"
+#include "scan/block_scanner.h"
 
 namespace bondscope {
 
@@ -23,6 +28,16 @@ struct command_line {
 /// a lone '-' sets nothing.  Any other argument names the source, then the
 /// destination; a third name is ignored, and an empty one fills no slot.
 command_line parse_command_line(int argc, const char* const* argv);
+
+/// The scan loop: each save block `scanner` finds, in the order of the
+/// source, decoded, its report formatted with `sections` and appended to
+/// `text`, then `save_done(summary, text)` called.  What `text` keeps from
+/// one save to the next is the caller's choice: the program lets reports
+/// gather into a batch it writes once the batch is full; the web page's
+/// entry point hands each report to the page and empties `text`.
+void for_each_save(
+    block_scanner& scanner, report_sections sections, std::string& text,
+    const std::function<void(const save_summary&, std::string&)>& save_done);
 
 /// Runs the whole program and returns its exit status.  Failures end the
 /// process through fatal() instead of returning.

@@ -2,24 +2,31 @@
 # check.sh: builds the packages as they are released and checks what a user
 # gets from them.  Part of the test command (tests/run-all.sh).
 #
+#   page  the web page is built once as the web preset builds it
+#         (build/web/bondscope.html); both packages must carry exactly
+#         those bytes, built again in their own folders.
 #   .deb  its files (dpkg -c) are exactly the program, the compressed manual
-#         page, the copyright file and the changelog; the project's version
+#         page, the copyright file, the changelog and the web page
+#         (/usr/share/bondscope/bondscope.html, with lintian's override for
+#         it); the project's version
 #         is in the package's name and fields, the help banner, the manual
 #         page's footer and the changelog; a second build from scratch in
 #         another folder gives the same bytes; lintian --pedantic reports no
 #         error and no warning (skipped, saying so, without lintian).
-#   zip   it holds the program, README.txt and LICENSE.txt, the two texts
-#         with CR LF line ends (skipped, saying so, without mingw-w64).
-#   ARM .debs (arm64, armhf)  the same files; the Architecture field and the
-#         program inside (file) are that processor's; the help banner, run
-#         under qemu-user, names the version; lintian as above.
+#   zip   it holds the program, bondscope.html, README.txt and LICENSE.txt,
+#         the two texts with CR LF line ends, README.txt pointing to the page
+#         before the program (skipped, saying so, without mingw-w64).
+#   ARM .debs (arm64, armhf)  the same files as the .deb above; the
+#         Architecture field and the program inside (file) are that
+#         processor's, and Depends is the C library's; the help banner, run
+#         under qemu-user, names the version; the page is the one built;
+#         lintian as above.
 #   tarballs (x86_64, aarch64, armhf)  bondscope-VERSION-linux-ARCH.tar.gz
 #         holds one folder of that name with exactly the program,
-#         bondscope.1, LICENSE, README (and bondscope.html when the build was
-#         given the page, BONDSCOPE_PAGE); the program is that processor's and
-#         fully static: no interpreter (file, and readelf's program headers),
-#         and it runs (under qemu-user without any library root) and names
-#         the version.
+#         bondscope.html (the one built), bondscope.1, LICENSE and README;
+#         the program is that processor's and fully static: no interpreter
+#         (file, and readelf's program headers), and it runs (under
+#         qemu-user without any library root) and names the version.
 #   The ARM packages are skipped, saying so, without the cross compiler or
 #   qemu-user.
 #
@@ -46,6 +53,20 @@ crlf_only() {
   ((lines > 0 && lines == crlf))
 }
 
+echo "== web page"
+{ cmake --preset web && cmake --build --preset web --target bondscope_page; } \
+  >"$scratch/page.log" 2>&1 ||
+  {
+    cat "$scratch/page.log"
+    exit 1
+  }
+page=build/web/bondscope.html
+[ -f "$page" ] || {
+  echo "packages: $page was not made" >&2
+  exit 1
+}
+pass "the web page: $page, $(wc -c <"$page") bytes"
+
 echo "== .deb"
 cmake --workflow --preset package-deb >"$scratch/deb.log" 2>&1 ||
   {
@@ -63,10 +84,11 @@ deb=build/package-deb/bondscope_${version}_${arch}.deb
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
 expected=$(printf '%s\n' ./usr/bin/bondscope \
+  ./usr/share/bondscope/bondscope.html ./usr/share/lintian/overrides/bondscope \
   ./usr/share/doc/bondscope/changelog.gz ./usr/share/doc/bondscope/copyright \
   ./usr/share/man/man1/bondscope.1.gz | sort)
 if [ "$files" = "$expected" ]; then
-  pass "dpkg -c: program, manual page, copyright, changelog"
+  pass "dpkg -c: program, web page, manual page, copyright, changelog"
 else
   fail "dpkg -c lists"$'\n'"$files"$'\n'"instead of"$'\n'"$expected"
 fi
@@ -85,6 +107,17 @@ if [ "$field" = "$version" ] && [[ $banner == "bondscope $version - "* ]] &&
 else
   fail "version $version: Version field '$field', banner '$banner'," \
     "footer '$footer', changelog '$entry'"
+fi
+if cmp "$root/usr/share/bondscope/bondscope.html" "$page"; then
+  pass "the .deb's web page is the one built"
+else
+  fail "the .deb's /usr/share/bondscope/bondscope.html differs from $page"
+fi
+if gzip -dc "$root/usr/share/man/man1/bondscope.1.gz" |
+  grep -qF '/usr/share/bondscope/bondscope.html'; then
+  pass "the manual page names the web page"
+else
+  fail "the manual page does not name /usr/share/bondscope/bondscope.html"
 fi
 if head -n 1 "$root/usr/share/doc/bondscope/copyright" |
   grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/'; then
@@ -138,9 +171,9 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   top=bondscope-$version-win64
   listed=$(cmake -E tar tf "$zip" | grep -v '/$' | sort)
   expected=$(printf '%s\n' "$top/LICENSE.txt" "$top/README.txt" \
-    "$top/bin/bondscope.exe" | sort)
+    "$top/bin/bondscope.exe" "$top/bondscope.html" | sort)
   if [ "$listed" = "$expected" ]; then
-    pass "zip: bin/bondscope.exe, README.txt, LICENSE.txt"
+    pass "zip: bin/bondscope.exe, bondscope.html, README.txt, LICENSE.txt"
   else
     fail "the zip holds"$'\n'"$listed"$'\n'"instead of"$'\n'"$expected"
   fi
@@ -153,6 +186,18 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
       fail "zip: $text has lines without CR LF"
     fi
   done
+  if cmp "$scratch/zip/$top/bondscope.html" "$page"; then
+    pass "zip: the web page is the one built"
+  else
+    fail "zip: bondscope.html differs from $page"
+  fi
+  # The first of the two to be named is the page.
+  first=$(grep -o -m 1 -E 'bondscope\.(html|exe)' "$scratch/zip/$top/README.txt")
+  if [ "$first" = bondscope.html ]; then
+    pass "zip: README.txt points to bondscope.html first"
+  else
+    fail "zip: README.txt names $first before bondscope.html"
+  fi
   if head -n 1 "$scratch/zip/$top/README.txt" |
     grep -qxF "bondscope $version for Windows"$'\r'; then
     pass "zip: README.txt names version $version"
@@ -237,10 +282,11 @@ for processor in aarch64 armhf; do
   }
   files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
   expected=$(printf '%s\n' ./usr/bin/bondscope \
+    ./usr/share/bondscope/bondscope.html ./usr/share/lintian/overrides/bondscope \
     ./usr/share/doc/bondscope/changelog.gz ./usr/share/doc/bondscope/copyright \
     ./usr/share/man/man1/bondscope.1.gz | sort)
   if [ "$files" = "$expected" ]; then
-    pass "$arch: dpkg -c: program, manual page, copyright, changelog"
+    pass "$arch: dpkg -c: program, web page, manual page, copyright, changelog"
   else
     fail "$arch: dpkg -c lists"$'\n'"$files"$'\n'"instead of"$'\n'"$expected"
   fi
@@ -253,6 +299,11 @@ for processor in aarch64 armhf; do
   fi
   root=$scratch/deb-root-$arch
   dpkg-deb -x "$deb" "$root"
+  if cmp "$root/usr/share/bondscope/bondscope.html" "$page"; then
+    pass "$arch: the web page is the one built"
+  else
+    fail "$arch: /usr/share/bondscope/bondscope.html differs from $page"
+  fi
   says=$(file -b "$root/usr/bin/bondscope")
   if [[ $says =~ ${file_says[$processor]} ]]; then
     pass "$arch: the program is $processor's: $says"
@@ -292,10 +343,7 @@ for processor in x86_64 aarch64 armhf; do
     exit 1
   }
   listed=$(tar -tzf "$tarball" | grep -v '/$' | sort)
-  wanted=(bondscope bondscope.1 LICENSE README)
-  if grep -q '^BONDSCOPE_PAGE:FILEPATH=.' "build/$preset/CMakeCache.txt"; then
-    wanted+=(bondscope.html)
-  fi
+  wanted=(bondscope bondscope.html bondscope.1 LICENSE README)
   expected=$(printf "$top/%s\n" "${wanted[@]}" | sort)
   if [ "$listed" = "$expected" ]; then
     pass "$processor tarball: ${wanted[*]} in $top/"
@@ -321,6 +369,11 @@ for processor in x86_64 aarch64 armhf; do
     pass "$processor tarball: runs with no libraries and names $version"
   else
     fail "$processor tarball: the help banner is '$banner'"
+  fi
+  if cmp "$folder/bondscope.html" "$page"; then
+    pass "$processor tarball: the web page is the one built"
+  else
+    fail "$processor tarball: bondscope.html differs from $page"
   fi
   if [[ $(head -n 1 "$folder/README") == "bondscope $version for Linux on $processor" ]] &&
     cmp -s "$folder/LICENSE" LICENSE &&

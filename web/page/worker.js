@@ -1,34 +1,35 @@
-// The page's worker: runs the scan away from the page, so the page stays
-// responsive however long the file is.  The picked file is mounted with
-// WORKERFS, so the program finds it by its name, and its bytes reach the
-// program a piece at a time from the file's stream (scan-core.js), so a dump
-// of many gigabytes never has to fit in memory.
+// The page's worker: scans one file away from the page, so the page stays
+// responsive however long the file is.  The file is mounted with WORKERFS,
+// so the program finds it by its name, and its bytes reach the program a
+// piece at a time from the file's stream (pieceReader in scan-core.js), so a
+// dump of many gigabytes never has to fit in memory.  The page starts a
+// worker for each file and ends it after.
 //
-// Messages in:  {file, title, status}
-// Messages out: {type: 'saves', saves: [...]}  (in order, a batch at a time)
+// The page's build puts the program (kProgramBase64), the module's glue
+// (createBondscope) and scan-core.js before this script.
+//
+// Message in:   {file, titleLine, statusTable}
+// Messages out: {type: 'saves', saves: [...]}        in order, a batch at a time
 //               {type: 'progress', position, size}
-//               {type: 'done', status, message}
-//               {type: 'failed', message}  (the worker itself failed)
+//               {type: 'file', exitCode, message}    the program ended
+//               {type: 'file', failure}              the worker could not run it
 'use strict';
-importScripts('bondscope-web.js', 'scan-core.js');
 
-let compiled = null;
-
-async function wasmModule() {
-  if (compiled === null) {
-    const response = await fetch('bondscope-web.wasm');
-    if (!response.ok) throw new Error('bondscope-web.wasm: ' + response.status);
-    compiled = await WebAssembly.compile(await response.arrayBuffer());
-  }
-  return compiled;
-}
+// Compiled as soon as the worker starts, before it is given a file.
+const compiled = (() => {
+  const text = atob(kProgramBase64);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  return WebAssembly.compile(bytes);
+})();
+compiled.catch(() => {}); // reported with the file it fails
 
 // Saves go to the page in batches: one message per save would cost more than
 // the scan itself on a dump with a save every 8 KiB.
 const kBatch = 256;
 
 self.onmessage = async (event) => {
-  const { file, title, status } = event.data;
+  const { file, titleLine, statusTable } = event.data;
   let batch = [];
   const flush = () => {
     if (batch.length === 0) return;
@@ -36,9 +37,9 @@ self.onmessage = async (event) => {
     batch = [];
   };
   try {
-    const result = await self.bondscopeScan.runScan({
-      factory: self.createBondscope,
-      wasmModule: await wasmModule(),
+    const result = await runScan({
+      factory: createBondscope,
+      wasmModule: await compiled,
       file,
       mount(FS) {
         FS.mkdir('/input');
@@ -46,8 +47,8 @@ self.onmessage = async (event) => {
         FS.chdir('/input');
         return file.name;
       },
-      title,
-      status,
+      titleLine,
+      statusTable,
       onSave(save) {
         batch.push(save);
         if (batch.length >= kBatch) flush();
@@ -58,9 +59,9 @@ self.onmessage = async (event) => {
       },
     });
     flush();
-    self.postMessage({ type: 'done', status: result.status, message: result.message });
+    self.postMessage({ type: 'file', exitCode: result.exitCode, message: result.message });
   } catch (error) {
     flush();
-    self.postMessage({ type: 'failed', message: String(error && error.message || error) });
+    self.postMessage({ type: 'file', failure: String((error && error.message) || error) });
   }
 };
