@@ -2,12 +2,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/files.h"
 #include "report/report.h"
 #include "save/save_block.h"
 #include "scan/block_scanner.h"
+#include "scan/open_source.h"
 #include "scan/stream_source.h"
 #include "util/fatal.h"
 #include "util/printable.h"
@@ -115,8 +117,14 @@ int run(int argc, const char* const* argv) {
   standard_output_identity standard_output;
   if (to_standard_output) standard_output = identify_standard_output();
   std::FILE* in = open_source(options.source);
-  stream_source bytes(in);
-  block_scanner scanner(bytes, kSaveSignature, kSaveBlockSize);
+  stream_source raw(in);
+  // A compressed input (zip, gzip, chunked zlib) is told by its first bytes
+  // and read decompressed; its first header is read here, so an input
+  // refused at once (an encrypted first member) leaves the destination
+  // untouched.
+  const std::unique_ptr<byte_source> bytes =
+      open_source_bytes(raw, options.source);
+  block_scanner scanner(*bytes, kSaveSignature, kSaveBlockSize);
   const file_identity source = source_identity(in, options.source);
   std::FILE* out = stdout;
   if (to_standard_output) {

@@ -1,0 +1,78 @@
+// gzip files (RFC 1952): one member or several back to back, their data read
+// as one stream, as `gzip -dc` writes it.  Each member's header, data and
+// CRC-32 and size are checked by the inflater's gzip mode; what lies between
+// the members is read here: after a member, the next one must start at once
+// (bytes 1F 8B), or the file must end.
+#include <string>
+
+#include "scan/compressed_source.h"
+#include "util/fatal.h"
+
+namespace bondscope {
+namespace {
+
+constexpr unsigned char kMagic0 = 0x1F;
+constexpr unsigned char kMagic1 = 0x8B;
+constexpr unsigned char kDeflate = 8;  // the one method gzip defines
+
+class gzip_source final : public window_source {
+ public:
+  gzip_source(byte_source& raw, std::span<const unsigned char> first,
+              const std::string& name)
+      : window_source(raw, first),
+        name_(name),
+        inflater_(make_inflater(inflate_format::gzip)) {
+    start_member();
+  }
+
+ private:
+  [[noreturn]] void damaged() const {
+    fatal("%s: Damaged gzip file", name_.c_str());
+  }
+
+  void start_member() {
+    if (!raw_.ensure(3)) damaged();
+    const std::span<const unsigned char> h = raw_.available();
+    if (h[0] != kMagic0 || h[1] != kMagic1) damaged();
+    if (h[2] != kDeflate) {
+      fatal("%s: Unsupported gzip compression method %u", name_.c_str(),
+            static_cast<unsigned>(h[2]));
+    }
+    inflater_->restart();
+    // An inflater that cannot find the member's end by itself is given the
+    // rest of the file as the member.
+    limit_ = inflater_->finds_end() ? UINT64_MAX : raw_.size() - raw_.offset();
+  }
+
+  std::size_t fill(std::span<unsigned char> out) override {
+    for (;;) {
+      if (done_) return 0;
+      bool ended = false;
+      const std::size_t got = inflate_some(*inflater_, raw_, limit_, out, ended,
+                                           [this] { damaged(); });
+      if (ended) {
+        if (raw_.available().empty()) {
+          done_ = true;
+        } else {
+          start_member();
+        }
+      }
+      if (got != 0) return got;
+    }
+  }
+
+  std::string name_;
+  std::unique_ptr<inflater> inflater_;
+  std::uint64_t limit_ = UINT64_MAX;
+  bool done_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<byte_source> open_gzip(byte_source& raw,
+                                       std::span<const unsigned char> first,
+                                       const std::string& name) {
+  return std::make_unique<gzip_source>(raw, first, name);
+}
+
+}  // namespace bondscope
