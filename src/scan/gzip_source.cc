@@ -46,17 +46,15 @@ class gzip_source final : public window_source {
 
   std::size_t fill(std::span<unsigned char> out) override {
     for (;;) {
-      if (done_) return 0;
-      bool ended = false;
-      const std::size_t got = inflate_some(*inflater_, raw_, limit_, out, ended,
-                                           [this] { damaged(); });
-      if (ended) {
-        if (raw_.available().empty()) {
-          done_ = true;
-        } else {
-          start_member();
-        }
+      if (member_ended_) {
+        // Looked at only now, once the member's last bytes are out: what
+        // follows a member cannot take back the saves in it.
+        if (raw_.available().empty()) return 0;
+        start_member();
+        member_ended_ = false;
       }
+      const std::size_t got = inflate_some(
+          *inflater_, raw_, limit_, out, member_ended_, [this] { damaged(); });
       if (got != 0) return got;
     }
   }
@@ -64,7 +62,7 @@ class gzip_source final : public window_source {
   std::string name_;
   std::unique_ptr<inflater> inflater_;
   std::uint64_t limit_ = UINT64_MAX;
-  bool done_ = false;
+  bool member_ended_ = false;
 };
 
 }  // namespace
