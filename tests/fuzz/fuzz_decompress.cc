@@ -125,14 +125,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input,
   try {
     // A compressed input is read through a raw buffer of 64 to 2047 bytes,
     // from the input's length, so that the same archive is read in
-    // different pieces as it is mutated.  A plain one needs room for the
-    // scanner to keep a block.
-    const bool maybe_compressed =
-        size > 0 && (input[0] == '#' || input[0] == 'P' || input[0] == 0x1F);
-    bondscope::stream_source raw(stream,
-                                 maybe_compressed ? 64 + size % 1984 : 16384);
-    const std::unique_ptr<bondscope::byte_source> source =
-        bondscope::open_source_bytes(raw, "card.bin");
+    // different pieces as it is mutated.  A plain one is read again through
+    // a buffer with room for the scanner to keep a block.
+    bondscope::source_kind kind = bondscope::source_kind::plain;
+    std::unique_ptr<bondscope::stream_source> raw =
+        std::make_unique<bondscope::stream_source>(stream, 64 + size % 1984);
+    std::unique_ptr<bondscope::byte_source> source =
+        bondscope::open_source_bytes(*raw, "card.bin", &kind);
+    if (kind == bondscope::source_kind::plain) {
+      source.reset();
+      if (std::fseek(stream, 0, SEEK_SET) != 0) fuzz::fail("fseek");
+      raw = std::make_unique<bondscope::stream_source>(stream, 16384);
+      source = bondscope::open_source_bytes(*raw, "card.bin", &kind);
+    }
     checked_source checked(*source);
     bondscope::block_scanner scanner(checked, bondscope::kSaveSignature,
                                      bondscope::kSaveBlockSize);
