@@ -33,11 +33,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "report/report.h"
 #include "save/save_block.h"
 #include "scan/block_scanner.h"
+#include "scan/open_source.h"
 #include "scan/stream_source.h"
 #include "util/fatal.h"
 
@@ -78,6 +80,12 @@ EM_JS(int, bondscope_web_read, (unsigned char* buffer, std::size_t length), {
           callUserCallback(function() { wakeUp(count); });
         });
   });
+});
+
+// Which kind of file is read: "plain file", "zip archive", "gzip file" or
+// "chunked zlib file".
+EM_JS(void, bondscope_web_kind, (const char* kind), {
+  if (Module["onKind"]) Module["onKind"](UTF8ToString(kind));
 });
 
 EM_JS(void, bondscope_web_progress, (double position, double size), {
@@ -195,8 +203,14 @@ int main(int argc, char** argv) {
 
   // Every read is a round trip to the page's reader, the module sleeping and
   // resuming; four MiB at a time keeps those few.
-  bondscope::stream_source bytes(source, kReadBuffer);
-  bondscope::block_scanner scanner(bytes, bondscope::kSaveSignature,
+  bondscope::stream_source raw(source, kReadBuffer);
+  // Zip archives, gzip files and chunked zlib files are read decompressed,
+  // as by the program; the page hears which kind of file it is.
+  bondscope::source_kind kind = bondscope::source_kind::plain;
+  const std::unique_ptr<bondscope::byte_source> bytes =
+      bondscope::open_source_bytes(raw, path, &kind);
+  bondscope_web_kind(bondscope::source_kind_name(kind));
+  bondscope::block_scanner scanner(*bytes, bondscope::kSaveSignature,
                                    bondscope::kSaveBlockSize);
   counted.size = scanner.size();
   std::string report;
