@@ -204,6 +204,8 @@ int main(int argc, char** argv) {
   // Every read is a round trip to the page's reader, the module sleeping and
   // resuming; four MiB at a time keeps those few.
   bondscope::stream_source raw(source, kReadBuffer);
+  // Known before the first read, which telling the kind of file makes.
+  counted.size = raw.size();
   // Zip archives, gzip files and chunked zlib files are read decompressed,
   // as by the program; the page hears which kind of file it is.
   bondscope::source_kind kind = bondscope::source_kind::plain;
@@ -212,7 +214,6 @@ int main(int argc, char** argv) {
   bondscope_web_kind(bondscope::source_kind_name(kind));
   bondscope::block_scanner scanner(*bytes, bondscope::kSaveSignature,
                                    bondscope::kSaveBlockSize);
-  counted.size = scanner.size();
   std::string report;
   for (;;) {
     const std::span<const unsigned char> block = scanner.next_block();

@@ -12,6 +12,7 @@
 // is this file's own, which checks that the message is one of the documented
 // ones, naming the file, and throws it back to the top.  Nothing else may
 // fail: no crash, no sanitizer report, no hang.
+#include <algorithm>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +36,11 @@ struct fatal_exit {};
 
 // Output is bounded: a small archive may inflate to gigabytes, which only
 // costs time.
-constexpr std::uint64_t kMostOutput = std::uint64_t{64} << 20;
+constexpr std::uint64_t kMostOutput = std::uint64_t{4} << 20;
+
+// The scanner keeps at most a block less one byte; only that much of each
+// span is remembered for the check.
+constexpr std::size_t kMostKept = bondscope::kSaveBlockSize - 1;
 
 bool starts_with(const std::string& s, const char* prefix) {
   return s.compare(0, std::strlen(prefix), prefix) == 0;
@@ -67,7 +72,7 @@ class checked_source final : public bondscope::byte_source {
   explicit checked_source(bondscope::byte_source& inner) : inner_(inner) {}
 
   std::span<const unsigned char> next(std::size_t keep) override {
-    if (keep > last_.size() || keep > inner_.max_keep()) {
+    if (keep > last_.size() || keep > inner_.max_keep() || keep > kMostKept) {
       fuzz::fail("the scanner kept more than it may");
     }
     const std::vector<unsigned char> kept(last_.end() - keep, last_.end());
@@ -80,7 +85,7 @@ class checked_source final : public bondscope::byte_source {
     ended_ = span.size() == keep;
     output_ += span.size() - keep;
     if (output_ > kMostOutput) throw fatal_exit{};
-    last_.assign(span.begin(), span.end());
+    last_.assign(span.end() - std::min(span.size(), kMostKept), span.end());
     return span;
   }
   std::size_t max_keep() const override { return inner_.max_keep(); }
