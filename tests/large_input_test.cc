@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,15 @@ namespace {
 
 constexpr std::uint64_t k4GiB = std::uint64_t{1} << 32;
 
-// A scratch file that is removed again, also when a test fails.
+// A scratch file that is removed again, also when a test fails.  Its name
+// is new to each run, so two builds tested at once on one machine never
+// write each other's files.
 class scratch_file {
  public:
   explicit scratch_file(const std::string& name)
       : path_(std::filesystem::path(testing::TempDir()) /
-              ("bondscope_large_input_" + name)) {}
+              ("bondscope_large_input_" +
+               std::to_string(std::random_device{}()) + "_" + name)) {}
   ~scratch_file() {
     std::error_code ignored;
     std::filesystem::remove(path_, ignored);

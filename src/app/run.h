@@ -11,9 +11,11 @@ struct command_line {
   bool help = false;
   bool show_status = false;
   bool show_title = false;
-  bool invalid = false;     ///< an option letter other than h, s or t
-  std::string source;       ///< empty: not given
-  std::string destination;  ///< empty: report to standard output
+  bool invalid = false;       ///< an option letter other than h, s or t
+  std::string source{};       ///< empty: not given
+  std::string destination{};  ///< empty: report to standard output
+
+  bool operator==(const command_line&) const = default;
 };
 
 /// Examines arguments 1 to argc - 1 in order.  An argument beginning with

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "fixture/reference_search.h"
 #include "fixture/save_builder.h"
 #include "fixture/temp_file.h"
 #include "scan/stream64.h"
@@ -54,13 +55,9 @@ std::vector<block> model(const bytes& input, const bytes& pattern,
                          std::size_t size) {
   std::vector<block> out;
   std::size_t from = 0;
-  while (from + pattern.size() <= input.size()) {
-    std::size_t at = from;
-    while (at + pattern.size() <= input.size() &&
-           !std::equal(pattern.begin(), pattern.end(), input.begin() + at)) {
-      ++at;
-    }
-    if (at + pattern.size() > input.size()) break;
+  for (std::int64_t found;
+       (found = fixture::reference_find(input, pattern, from)) >= 0;) {
+    const std::size_t at = static_cast<std::size_t>(found);
     block b{at, bytes(size, 0)};
     for (std::size_t i = 0; i < size && at + i < input.size(); ++i) {
       b.data[i] = input[at + i];
@@ -226,26 +223,50 @@ TEST(BlockScannerTest, SignaturesAndBlocksAcrossEveryReadBoundary) {
   }
 }
 
+// Random inputs over a three-byte alphabet with a pattern of its first two
+// bytes copied in at random places (some cut by the end), so that matches,
+// near matches and patterns that overlap themselves are all common.
+class random_inputs {
+ public:
+  explicit random_inputs(std::uint64_t seed) : rng_(seed) {}
+
+  std::uint64_t below(std::uint64_t n) { return rng_() % n; }
+
+  // A fresh alphabet and a pattern of 1 to 12 bytes over it.
+  bytes new_pattern() {
+    for (unsigned char& b : alphabet_) b = static_cast<unsigned char>(rng_());
+    pattern_.assign(1 + below(12), 0);
+    for (unsigned char& b : pattern_) b = alphabet_[below(2)];
+    return pattern_;
+  }
+
+  // `n` bytes over the alphabet with up to five copies of the pattern.
+  bytes input(std::size_t n) {
+    bytes out(n);
+    for (unsigned char& b : out) b = alphabet_[below(3)];
+    for (std::size_t p = below(6); p > 0 && !out.empty(); --p) {
+      const std::size_t at = below(out.size());
+      for (std::size_t i = 0; i < pattern_.size() && at + i < out.size(); ++i)
+        out[at + i] = pattern_[i];
+    }
+    return out;
+  }
+
+ private:
+  std::mt19937_64 rng_;
+  unsigned char alphabet_[3] = {};
+  bytes pattern_;
+};
+
 // The scanner against the model on random inputs, small and large buffers,
 // patterns that overlap themselves, blocks of several sizes.
 TEST(BlockScannerTest, AgreesWithTheModel) {
-  std::mt19937_64 rng(77);
-  const auto below = [&rng](std::uint64_t n) { return rng() % n; };
+  random_inputs random(77);
   for (int trial = 0; trial < 300; ++trial) {
-    const bytes alphabet = {static_cast<unsigned char>(rng()),
-                            static_cast<unsigned char>(rng()),
-                            static_cast<unsigned char>(rng())};
-    bytes pattern(1 + below(12));
-    for (unsigned char& b : pattern) b = alphabet[below(2)];
-    bytes input(below(3000));
-    for (unsigned char& b : input) b = alphabet[below(3)];
-    for (std::size_t p = below(6); p > 0 && !input.empty(); --p) {
-      const std::size_t at = below(input.size());
-      for (std::size_t i = 0; i < pattern.size() && at + i < input.size(); ++i)
-        input[at + i] = pattern[i];
-    }
-    const std::size_t size = pattern.size() + below(100);
-    const std::size_t capacity = below(2) ? 0 : below(1000);
+    const bytes pattern = random.new_pattern();
+    const bytes input = random.input(random.below(3000));
+    const std::size_t size = pattern.size() + random.below(100);
+    const std::size_t capacity = random.below(2) ? 0 : random.below(1000);
     const std::vector<block> got = scan(input, pattern, size, capacity);
     const std::vector<block> want = model(input, pattern, size);
     if (!(got == want)) {
@@ -262,29 +283,18 @@ TEST(BlockScannerTest, AgreesWithTheModel) {
 // part's bytes, a signature split across two parts is not found, and an
 // empty part is passed over.  Spans arrive in random lengths.
 TEST(BlockScannerTest, PartsScannedAsFilesOfTheirOwn) {
-  std::mt19937_64 rng(78);
-  const auto below = [&rng](std::uint64_t n) { return rng() % n; };
+  random_inputs random(78);
   for (int trial = 0; trial < 300; ++trial) {
-    const bytes alphabet = {static_cast<unsigned char>(rng()),
-                            static_cast<unsigned char>(rng()),
-                            static_cast<unsigned char>(rng())};
-    bytes pattern(1 + below(12));
-    for (unsigned char& b : pattern) b = alphabet[below(2)];
-    const std::size_t size = pattern.size() + below(100);
-    std::vector<bytes> parts(1 + below(4));
+    const bytes pattern = random.new_pattern();
+    const std::size_t size = pattern.size() + random.below(100);
+    std::vector<bytes> parts(1 + random.below(4));
     std::vector<block> want;
     for (bytes& part : parts) {
-      part.resize(below(2) ? 0 : below(1500));
-      for (unsigned char& b : part) b = alphabet[below(3)];
-      for (std::size_t p = below(6); p > 0 && !part.empty(); --p) {
-        const std::size_t at = below(part.size());
-        for (std::size_t i = 0; i < pattern.size() && at + i < part.size(); ++i)
-          part[at + i] = pattern[i];
-      }
+      part = random.input(random.below(2) ? 0 : random.below(1500));
       const std::vector<block> blocks = model(part, pattern, size);
       want.insert(want.end(), blocks.begin(), blocks.end());
     }
-    parts_source source(parts, size, rng());
+    parts_source source(parts, size, random.below(1000));
     if (!(scan_source(source, pattern, size) == want)) {
       ADD_FAILURE() << "trial " << trial << ": " << parts.size()
                     << " parts, pattern of " << pattern.size() << ", blocks of "

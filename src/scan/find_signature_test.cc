@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fixture/reference_search.h"
 #include "fixture/save_builder.h"
 
 namespace bondscope {
@@ -24,18 +25,6 @@ using fixture::prefix;
 
 bytes junk(std::uint64_t n, std::uint64_t seed = 1) {
   return fixture::junk_bytes(n, seed);
-}
-
-// The leftmost occurrence at or after `start`, found by comparing at every
-// offset, or -1.
-std::int64_t naive_find(const bytes& input, std::size_t start,
-                        const bytes& pattern) {
-  for (std::size_t at = start; at + pattern.size() <= input.size(); ++at) {
-    if (std::equal(pattern.begin(), pattern.end(), input.begin() + at)) {
-      return static_cast<std::int64_t>(at);
-    }
-  }
-  return -1;
 }
 
 // Every way of searching this build and processor can take.
@@ -211,7 +200,7 @@ TEST(FindSignatureTest, EveryOffsetAndLengthAroundTheVectorWidths) {
             std::copy(near_miss.begin(), near_miss.end(),
                       input.begin() + (at - sig.size()));
           }
-          const std::int64_t want = naive_find(input, 0, *pattern);
+          const std::int64_t want = fixture::reference_find(input, *pattern);
           const std::int64_t got = search(path, input, 0, *pattern);
           if (got != want) {
             ADD_FAILURE() << name(path) << ": pattern of " << pattern->size()
@@ -265,7 +254,7 @@ TEST(FindSignatureTest, EveryPathAgreesWithByteByByteScan) {
     }
     for (int s = 0; s < 4; ++s) {
       const std::size_t start = s == 0 ? 0 : below(input.size() + 1);
-      const std::int64_t want = naive_find(input, start, pattern);
+      const std::int64_t want = fixture::reference_find(input, pattern, start);
       for (const search_path path : paths()) {
         const std::int64_t got = search(path, input, start, pattern);
         if (got != want) {

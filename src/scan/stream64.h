@@ -2,7 +2,8 @@
 //
 // Inputs are often whole disk dumps larger than 4 GiB, and `long` (what
 // std::ftell and std::fseek use) is 32 bits wide on some platforms, so the
-// scanner positions its stream only through these two calls.
+// scanner positions its stream only through these two calls, implemented
+// once for each platform (stream64_posix.cc, stream64_win32.cc).
 #ifndef BONDSCOPE_SCAN_STREAM64_H_
 #define BONDSCOPE_SCAN_STREAM64_H_
 
@@ -18,12 +19,6 @@ std::int64_t tell64(std::FILE* stream);
 /// has no positions (a pipe, a terminal, a Windows device) fails with errno
 /// ESPIPE on every platform.
 int seek64(std::FILE* stream, std::int64_t offset, int origin);
-
-#if defined(_WIN32)
-/// Whether the stream is a file on a disk, the only kind of stream that has
-/// positions on Windows; seek64() fails on every other kind.
-bool has_positions(std::FILE* stream);
-#endif
 
 }  // namespace bondscope
 

@@ -5,14 +5,18 @@
 # what came out with the bytes kept beside the case:
 #
 #   CASE_DIR/cmd          a bash script, run in a fresh, empty scratch folder
-#                         with `bondscope` and `bsfixture` on PATH and no
-#                         standard input
+#                         with `bondscope` and `bsfixture` on PATH, the
+#                         helpers of lib.sh defined, and no standard input
 #   CASE_DIR/stdout.exact its standard output, byte for byte
 #   CASE_DIR/stderr.exact its standard error, byte for byte
 #   CASE_DIR/exit.exact   its exit status in decimal and a line feed
 #   CASE_DIR/files/...    optional: each file here must exist under the same
 #                         relative name in the scratch folder afterwards,
 #                         with the same bytes
+#
+# A missing .exact file means the default: no bytes at all on a stream, exit
+# status 0.  A file CASE_DIR/stdout.ignore or stderr.ignore (empty) leaves
+# that stream unchecked.
 #
 # A cmd that cannot run on this machine (it needs root, say, or a tool that
 # is missing) prints the reason as its last line on standard output and
@@ -22,7 +26,8 @@
 #
 # With BONDSCOPE_UPDATE=1 in the environment the expected files are rewritten
 # from this run instead (stdout, stderr, exit, and the files already listed
-# under files/).  Check every rewritten byte by hand before committing it:
+# under files/); an expectation that is the default is removed rather than
+# written.  Check every rewritten byte by hand before committing it:
 # these files are the statement of what the program must do.
 #
 # Other environment:
@@ -113,7 +118,9 @@ fi
 
 # The case sees the C locale (so tools and messages do not vary with the
 # user's settings) and finds the programs under test first on PATH.
-run_cmd=(bash "$case_dir/cmd")
+lib=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lib.sh
+# shellcheck disable=SC2016 # expanded by the case's own shell
+run_cmd=(bash -c '. "$1" && . "$2"' cmd "$lib" "$case_dir/cmd")
 if command -v timeout >/dev/null 2>&1; then
   run_cmd=(timeout "${BONDSCOPE_CLI_TIMEOUT:-300}" "${run_cmd[@]}")
 fi
@@ -138,10 +145,24 @@ expected_file_list() {
   (cd "$case_dir/files" && find . -type f -print0)
 }
 
+# The expectation of a stream or the exit status when the case keeps none.
+default_expectation() {
+  case $1 in
+    exit) printf '0\n' ;;
+    *) : ;;
+  esac
+}
+
 if [ "${BONDSCOPE_UPDATE:-}" = 1 ]; then
-  cp "$actual/stdout" "$case_dir/stdout.exact"
-  cp "$actual/stderr" "$case_dir/stderr.exact"
-  cp "$actual/exit" "$case_dir/exit.exact"
+  for kind in stdout stderr exit; do
+    if [ -f "$case_dir/$kind.ignore" ]; then
+      continue
+    elif cmp -s "$actual/$kind" <(default_expectation "$kind"); then
+      rm -f "$case_dir/$kind.exact"
+    else
+      cp "$actual/$kind" "$case_dir/$kind.exact"
+    fi
+  done
   failed=0
   while IFS= read -r -d '' rel; do
     rel=${rel#./}
@@ -172,10 +193,13 @@ compare() {
   local kind=$1 label=$2 expected_file=$3 got=$4
   local want=$actual/want
   if [ ! -f "$expected_file" ]; then
-    echo "$case_name: $label: expected file ${expected_file#"$case_dir/"} is missing" \
-      "(BONDSCOPE_UPDATE=1 writes it)"
-    failed=1
-    return
+    if [ "$kind" = file ]; then
+      echo "$case_name: $label: expected file ${expected_file#"$case_dir/"} is missing"
+      failed=1
+      return
+    fi
+    default_expectation "$kind" >"$actual/default.$kind"
+    expected_file=$actual/default.$kind
   fi
   expected_bytes "$kind" "$expected_file" >"$want"
   if ! cmp -s "$want" "$got"; then
@@ -186,8 +210,14 @@ compare() {
 }
 
 compare exit "exit status" "$case_dir/exit.exact" "$actual/exit"
-compare stdout "standard output" "$case_dir/stdout.exact" "$actual/stdout"
-compare stderr "standard error" "$case_dir/stderr.exact" "$actual/stderr"
+for kind in stdout stderr; do
+  [ -f "$case_dir/$kind.ignore" ] && continue
+  if [ $kind = stdout ]; then
+    compare stdout "standard output" "$case_dir/stdout.exact" "$actual/stdout"
+  else
+    compare stderr "standard error" "$case_dir/stderr.exact" "$actual/stderr"
+  fi
+done
 while IFS= read -r -d '' rel; do
   rel=${rel#./}
   if [ ! -f "$work/$rel" ]; then

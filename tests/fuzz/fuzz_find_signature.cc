@@ -38,6 +38,7 @@
 #include <span>
 #include <vector>
 
+#include "fixture/reference_search.h"
 #include "fuzz_stream.h"
 #include "scan/block_scanner.h"
 #include "scan/find_signature.h"
@@ -51,38 +52,6 @@ using bondscope::search_path;
 constexpr std::size_t kHeaderSize = 10;
 constexpr std::size_t kStretch[8] = {0,     8192,  16384,  24576,
                                      40000, 57344, 122880, 130000};
-
-// The reference, kept out of the fuzzer's coverage and sanitizer
-// instrumentation: it would only slow each run down and steer the fuzzer
-// towards the reference instead of the code under test.
-#if defined(__clang__)
-#define BONDSCOPE_REFERENCE \
-  __attribute__((no_sanitize("address", "undefined", "coverage")))
-#else
-#define BONDSCOPE_REFERENCE
-#endif
-
-// Where the leftmost occurrence at or after `from` starts, or -1: every
-// start position in turn, those whose first byte differs passed over by
-// memchr.
-BONDSCOPE_REFERENCE std::int64_t scan(const unsigned char* data,
-                                      std::size_t size,
-                                      const unsigned char* pattern,
-                                      std::size_t length, std::size_t from) {
-  std::size_t at = from;
-  while (at + length <= size) {
-    const void* hit =
-        std::memchr(data + at, pattern[0], size - length + 1 - at);
-    if (hit == nullptr) break;
-    at =
-        static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - data);
-    std::size_t i = 1;
-    while (i < length && data[at + i] == pattern[i]) ++i;
-    if (i == length) return static_cast<std::int64_t>(at);
-    ++at;
-  }
-  return -1;
-}
 
 // `fraction` / 65536 of `n`, rounded down: every offset below `n` can be
 // reached while `n` is at most 65536.
@@ -101,7 +70,7 @@ void check_search(const bytes& data, const bytes& pattern, std::size_t start) {
       const std::span<const unsigned char> rest = all.subspan(from);
       const std::size_t at = bondscope::find_signature(path, rest, pattern);
       const std::int64_t expected =
-          scan(data.data(), data.size(), pattern.data(), pattern.size(), from);
+          fixture::reference_find(data, pattern, from);
       const std::int64_t got =
           at == rest.size() ? -1 : static_cast<std::int64_t>(from + at);
       if (got != expected) {
@@ -132,7 +101,7 @@ void check_scanner(const bytes& data, const bytes& pattern,
     for (;;) {
       const std::span<const unsigned char> block = scanner.next_block();
       const std::int64_t expected =
-          scan(data.data(), data.size(), pattern.data(), pattern.size(), from);
+          fixture::reference_find(data, pattern, from);
       if (block.empty() != (expected < 0)) {
         std::fprintf(stderr, "from %zu: the scan finds %lld\n", from,
                      static_cast<long long>(expected));
