@@ -9,5 +9,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/web
 NODE_PATH=$build/web/browser/node_modules exec node web/tests/page_bench.js \
-  --page "$build/page" --bsfixture "$build/native/tests/fixture/bsfixture" \
+  --page "$build/bondscope.html" --bsfixture "$build/native/tests/fixture/bsfixture" \
   --sample sample/card.mcr "$@"

@@ -3,10 +3,19 @@
 #   cmake --workflow --preset package-deb       Debian package (Linux)
 #   cmake --workflow --preset package-windows   zip of bondscope.exe (Windows)
 #
+# Both carry the web page (BONDSCOPE_SHIP_PAGE, set by their presets), which
+# cmake/page.cmake builds with emscripten.
+#
 # The packages' names carry the project's version.  The .deb is reproducible:
 # its files, their order and their time stamps depend only on the sources,
 # the time stamps being the newest changelog entry's date (SOURCE_DATE_EPOCH
 # from the environment, when set, wins).
+option(BONDSCOPE_SHIP_PAGE "Build the web page (emscripten) and install it"
+       OFF)
+if(BONDSCOPE_SHIP_PAGE)
+  include(${CMAKE_CURRENT_LIST_DIR}/page.cmake)
+endif()
+
 set(CPACK_PACKAGE_NAME bondscope)
 set(CPACK_PACKAGE_VENDOR "The bondscope developers")
 set(CPACK_PACKAGE_CONTACT ${BONDSCOPE_MAINTAINER})

@@ -26,7 +26,8 @@ test=(
   mandoc # lints the manual page
   dpkg-dev file lintian # the .deb: dependencies, then its checks
   strace util-linux mount # fault injection; losetup is in mount
-  emscripten nodejs npm chromium fonts-ipafont-gothic # WebAssembly build
+  emscripten nodejs npm chromium fonts-ipafont-gothic # the web page (also in the packages), its tests
+  firefox-esr # the page in a second engine
 )
 
 usage() {

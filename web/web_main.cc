@@ -1,12 +1,14 @@
 // The web page's entry point: one scan of one file, in WebAssembly.
 //
-//   bondscope-web SECTIONS PATH
+//   bondscope-web [-t] [-s] PATH
 //
-// SECTIONS is "-" and any of the letters t (the title line) and s (the
-// status table); PATH names the file, as the page mounted it.  For every save
-// found, in the order of the file, the page gets the save's report exactly as
-// the command-line program writes it (Shift-JIS bytes) and the figures its
-// chart shows, taken from the decoder rather than from the report's text.
+// The arguments are the command line's, read by the program's own parser:
+// -t asks for the title line, -s for the status table; PATH names the file,
+// as the page mounted it.  The scan is the program's own loop: for every
+// save found, in the order of the file, the page gets the save's report
+// exactly as the command-line program writes it (Shift-JIS bytes) and the
+// figures its chart shows, taken from the decoder rather than from the
+// report's text.
 // While the file is read, the page hears every few MiB how far the scan has
 // come.
 //
@@ -36,6 +38,7 @@
 #include <memory>
 #include <string>
 
+#include "app/run.h"
 #include "report/report.h"
 #include "save/save_block.h"
 #include "scan/block_scanner.h"
@@ -155,21 +158,6 @@ int close_counted(void* cookie) {
   return ::close(static_cast<counted_source*>(cookie)->fd);
 }
 
-bondscope::report_sections parse_sections(const char* text) {
-  bondscope::report_sections sections;
-  if (text[0] != '-') fatal("Invalid option");
-  for (const char* p = text + 1; *p != '\0'; ++p) {
-    if (*p == 't') {
-      sections.title = true;
-    } else if (*p == 's') {
-      sections.status = true;
-    } else {
-      fatal("Invalid option");
-    }
-  }
-  return sections;
-}
-
 void hand_over(const bondscope::save_summary& summary,
                const std::string& report) {
   std::string names;
@@ -190,9 +178,11 @@ void hand_over(const bondscope::save_summary& summary,
 
 int main(int argc, char** argv) {
   bondscope::set_program_name("bondscope");
-  if (argc != 3) fatal("Too few arguments");
-  const bondscope::report_sections sections = parse_sections(argv[1]);
-  const char* path = argv[2];
+  const bondscope::command_line options =
+      bondscope::parse_command_line(argc, argv);
+  if (options.invalid) fatal("Invalid option");
+  if (options.source.empty()) fatal("Too few arguments");
+  const char* path = options.source.c_str();
 
   counted_source counted;
   counted.fd = ::open(path, O_RDONLY);
@@ -214,16 +204,9 @@ int main(int argc, char** argv) {
   bondscope_web_kind(bondscope::source_kind_name(kind));
   bondscope::block_scanner scanner(*bytes, bondscope::kSaveSignature,
                                    bondscope::kSaveBlockSize);
-  std::string report;
-  for (;;) {
-    const std::span<const unsigned char> block = scanner.next_block();
-    if (block.empty()) break;
-    const bondscope::save_summary summary =
-        bondscope::decode_save_block(block.first<bondscope::kSaveBlockSize>());
-    report.clear();
-    bondscope::format_report(summary, sections, report);
-    hand_over(summary, report);
-  }
+  bondscope::for_each_save(
+      scanner, {.title = options.show_title, .status = options.show_status},
+      hand_over);
   bondscope_web_progress(static_cast<double>(counted.size),
                          static_cast<double>(counted.size));
   std::fclose(source);

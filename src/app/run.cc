@@ -42,10 +42,11 @@ void write_help() {
   write_checked(stdout, text);
 }
 
-// For each save block in the source: decode it, format its report, write
-// the report with one call and check it.
-void report_saves(block_scanner& scanner, std::FILE* out,
-                  report_sections sections) {
+}  // namespace
+
+void for_each_save(block_scanner& scanner, report_sections sections,
+                   const std::function<void(const save_summary&,
+                                            const std::string&)>& each_save) {
   std::string report;
   for (std::span<const unsigned char> block = scanner.next_block();
        !block.empty(); block = scanner.next_block()) {
@@ -53,11 +54,9 @@ void report_saves(block_scanner& scanner, std::FILE* out,
         decode_save_block(block.first<kSaveBlockSize>());
     report.clear();
     format_report(summary, sections, report);
-    write_checked(out, report);
+    each_save(summary, report);
   }
 }
-
-}  // namespace
 
 command_line parse_command_line(int argc, const char* const* argv) {
   command_line c;
@@ -133,8 +132,12 @@ int run(int argc, const char* const* argv) {
     out = open_destination(options.destination, source);
   }
 
-  report_saves(scanner, out,
-               {.title = options.show_title, .status = options.show_status});
+  // Each save's report is written with one call and checked.
+  for_each_save(scanner,
+                {.title = options.show_title, .status = options.show_status},
+                [out](const save_summary&, const std::string& report) {
+                  write_checked(out, report);
+                });
 
   std::fclose(in);  // nothing was written to it; a failure here loses nothing
   if (out != stdout && std::fclose(out) != 0) fatal("Fatal error in fwrite():");

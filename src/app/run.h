@@ -2,7 +2,12 @@
 #ifndef BONDSCOPE_APP_RUN_H_
 #define BONDSCOPE_APP_RUN_H_
 
+#include <functional>
 #include <string>
+
+#include "report/report.h"
+#include "save/save_block.h"
+#include "scan/block_scanner.h"
 
 namespace bondscope {
 
@@ -23,6 +28,14 @@ struct command_line {
 /// a lone '-' sets nothing.  Any other argument names the source, then the
 /// destination; a third name is ignored, and an empty one fills no slot.
 command_line parse_command_line(int argc, const char* const* argv);
+
+/// The scan loop: each save block `scanner` finds, in the order of the
+/// source, decoded and its report formatted with `sections`, then handed to
+/// `each_save` with that report (valid only during the call).  The program
+/// writes each report; the web page's entry point hands it to the page.
+void for_each_save(block_scanner& scanner, report_sections sections,
+                   const std::function<void(const save_summary&,
+                                            const std::string&)>& each_save);
 
 /// Runs the whole program and returns its exit status.  Failures end the
 /// process through fatal() instead of returning.

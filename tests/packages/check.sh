@@ -2,14 +2,20 @@
 # check.sh: builds the packages as they are released and checks what a user
 # gets from them.  Part of the test command (tests/run-all.sh).
 #
+#   page  the web page is built once as the web preset builds it
+#         (build/web/bondscope.html); both packages must carry exactly
+#         those bytes, built again in their own folders.
 #   .deb  its files (dpkg -c) are exactly the program, the compressed manual
-#         page, the copyright file and the changelog; the project's version
+#         page, the copyright file, the changelog and the web page
+#         (/usr/share/bondscope/bondscope.html, with lintian's override for
+#         it); the project's version
 #         is in the package's name and fields, the help banner, the manual
 #         page's footer and the changelog; a second build from scratch in
 #         another folder gives the same bytes; lintian --pedantic reports no
 #         error and no warning (skipped, saying so, without lintian).
-#   zip   it holds the program, README.txt and LICENSE.txt, the two texts
-#         with CR LF line ends (skipped, saying so, without mingw-w64).
+#   zip   it holds the program, bondscope.html, README.txt and LICENSE.txt,
+#         the two texts with CR LF line ends, README.txt pointing to the page
+#         before the program (skipped, saying so, without mingw-w64).
 #
 # The packages are left in build/package-deb and build/package-windows.
 set -euo pipefail
@@ -34,6 +40,20 @@ crlf_only() {
   ((lines > 0 && lines == crlf))
 }
 
+echo "== web page"
+{ cmake --preset web && cmake --build --preset web --target bondscope_page; } \
+  >"$scratch/page.log" 2>&1 ||
+  {
+    cat "$scratch/page.log"
+    exit 1
+  }
+page=build/web/bondscope.html
+[ -f "$page" ] || {
+  echo "packages: $page was not made" >&2
+  exit 1
+}
+pass "the web page: $page, $(wc -c <"$page") bytes"
+
 echo "== .deb"
 cmake --workflow --preset package-deb >"$scratch/deb.log" 2>&1 ||
   {
@@ -51,10 +71,11 @@ deb=build/package-deb/bondscope_${version}_${arch}.deb
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
 expected=$(printf '%s\n' ./usr/bin/bondscope \
+  ./usr/share/bondscope/bondscope.html ./usr/share/lintian/overrides/bondscope \
   ./usr/share/doc/bondscope/changelog.gz ./usr/share/doc/bondscope/copyright \
   ./usr/share/man/man1/bondscope.1.gz | sort)
 if [ "$files" = "$expected" ]; then
-  pass "dpkg -c: program, manual page, copyright, changelog"
+  pass "dpkg -c: program, web page, manual page, copyright, changelog"
 else
   fail "dpkg -c lists"$'\n'"$files"$'\n'"instead of"$'\n'"$expected"
 fi
@@ -73,6 +94,17 @@ if [ "$field" = "$version" ] && [[ $banner == "bondscope $version - "* ]] &&
 else
   fail "version $version: Version field '$field', banner '$banner'," \
     "footer '$footer', changelog '$entry'"
+fi
+if cmp "$root/usr/share/bondscope/bondscope.html" "$page"; then
+  pass "the .deb's web page is the one built"
+else
+  fail "the .deb's /usr/share/bondscope/bondscope.html differs from $page"
+fi
+if gzip -dc "$root/usr/share/man/man1/bondscope.1.gz" |
+  grep -qF '/usr/share/bondscope/bondscope.html'; then
+  pass "the manual page names the web page"
+else
+  fail "the manual page does not name /usr/share/bondscope/bondscope.html"
 fi
 if head -n 1 "$root/usr/share/doc/bondscope/copyright" |
   grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/'; then
@@ -126,9 +158,9 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   top=bondscope-$version-win64
   listed=$(cmake -E tar tf "$zip" | grep -v '/$' | sort)
   expected=$(printf '%s\n' "$top/LICENSE.txt" "$top/README.txt" \
-    "$top/bin/bondscope.exe" | sort)
+    "$top/bin/bondscope.exe" "$top/bondscope.html" | sort)
   if [ "$listed" = "$expected" ]; then
-    pass "zip: bin/bondscope.exe, README.txt, LICENSE.txt"
+    pass "zip: bin/bondscope.exe, bondscope.html, README.txt, LICENSE.txt"
   else
     fail "the zip holds"$'\n'"$listed"$'\n'"instead of"$'\n'"$expected"
   fi
@@ -141,6 +173,18 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
       fail "zip: $text has lines without CR LF"
     fi
   done
+  if cmp "$scratch/zip/$top/bondscope.html" "$page"; then
+    pass "zip: the web page is the one built"
+  else
+    fail "zip: bondscope.html differs from $page"
+  fi
+  # The first of the two to be named is the page.
+  first=$(grep -o -m 1 -E 'bondscope\.(html|exe)' "$scratch/zip/$top/README.txt")
+  if [ "$first" = bondscope.html ]; then
+    pass "zip: README.txt points to bondscope.html first"
+  else
+    fail "zip: README.txt names $first before bondscope.html"
+  fi
   if head -n 1 "$scratch/zip/$top/README.txt" |
     grep -qxF "bondscope $version for Windows"$'\r'; then
     pass "zip: README.txt names version $version"

@@ -1,29 +1,43 @@
 #!/usr/bin/env node
 // The page in a real browser: Debian's chromium, headless, driven by
-// playwright-core (no browser of its own).
+// playwright-core (no browser of its own), checked by axe-core.
 //
-//   node browser_test.js --page PAGE_DIR --native BONDSCOPE
+//   node browser_test.js --page BONDSCOPE_HTML --native BONDSCOPE
 //       --bsfixture BSFIXTURE --sample CARD --work DIR [--chromium PATH]
 //
-// Serves the built page on 127.0.0.1 itself, gives it the sample and a few
-// fixtures as a user would, and checks against the native program:
+// Opens the built page from disk (file://), as a user who downloaded it
+// would, gives it the sample and a few fixtures as a user would, and checks
+// against the native program:
 //   - the visible report text is the native report decoded by the same
 //     decoder (node's TextDecoder('shift_jis'), as the browser's),
 //   - each chart shows the names and figures of its save's affection table,
 //   - the two options toggle the sections,
 //   - the downloads hold the native bytes, and their UTF-8 form,
-//   - a file without saves says so; a failure shows the program's message,
-//   - no request leaves for anything but the page's own files.
-// It leaves page.png (the sample, title line off) in DIR, and prints how
-// long the sample took from being given to the page to being shown.
+//   - a file without saves says so; a failure shows the program's message;
+//     several files in one pick each get their own heading, saves and
+//     summary, and one that fails stops none of the others,
+//   - the page speaks the browser's language (en-US, ja-JP), its switch
+//     changes and remembers it, and <html lang> follows,
+//   - at 390 x 844 and 360 x 740 nothing scrolls sideways, the reports
+//     scroll inside their boxes, the charts sit below them, and every
+//     control is at least 24 x 24 CSS pixels,
+//   - the whole flow works with the keyboard alone,
+//   - axe-core finds no violation, in both languages, at every size, before
+//     and after files are shown, in the dark scheme too,
+//   - nothing is asked for but the page itself.
+// Then it serves the same file on 127.0.0.1 and checks a card and the
+// requests there.  It prints how long the sample took from being given to
+// the page to being shown.
 'use strict';
 
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
+const { pathToFileURL } = require('node:url');
+const axe = require('axe-core');
 const { splitReports } = require('./reports.js');
-const { serve, launch, waitForScan, give } = require('./harness.js');
+const { serve, launchBrowser, open, shownState, waitForScan, expectScan, give } = require('./harness.js');
 
 function parseArguments(argv) {
   const options = { chromium: '/usr/bin/chromium' };
@@ -42,6 +56,15 @@ function parseArguments(argv) {
 const options = parseArguments(process.argv.slice(2));
 const sjis = new TextDecoder('shift_jis');
 
+const kDesktop = { width: 1100, height: 800 };
+const kPhone = { width: 390, height: 844 };
+const kNarrow = { width: 360, height: 740 };
+const kSizes = [
+  ['desktop', kDesktop],
+  ['phone 390 x 844', kPhone],
+  ['narrow 360 x 740', kNarrow],
+];
+
 // --- Expectations from the native program -----------------------------------
 
 function native(args) {
@@ -50,47 +73,107 @@ function native(args) {
 }
 
 // The names and figures of a report's affection table, decoded.
-function affectionFigures(report, title) {
+function affectionFigures(report, titleLine) {
   const lines = sjis.decode(report).split('\n');
-  return lines.slice(title ? 2 : 1, title ? 6 : 5).map((line) => {
+  return lines.slice(titleLine ? 2 : 1, titleLine ? 6 : 5).map((line) => {
     const match = /^(.*?) *:  +(\d+), +(\d+)$/s.exec(line);
     assert.ok(match, `an affection line: ${line}`);
     return { name: match[1] || '—', talk: match[2], battle: match[3] };
   });
 }
 
-// --- The page, as a user drives it ------------------------------------------
-
-async function setSections(page, title, status) {
-  for (const [id, want] of [['title', title], ['status', status]]) {
-    if ((await page.isChecked(`#${id}`)) !== want) {
-      await page.evaluate(() => {
-        document.body.dataset.state = 'toggling';
-      });
-      await page.click(`#${id}`);
-      await waitForScan(page);
-    }
-  }
-}
-
-// The page shows what the native program writes for the same file and
-// sections: the report text, and the figures of each chart.
-function expectShown(shown, file, title, status) {
-  const flags = (title ? 't' : '') + (status ? 's' : '');
+// A file's part of the page shows what the native program writes for the
+// same file and sections: the report text, and the figures of each chart.
+function expectFile(shown, file, titleLine, statusTable) {
+  const flags = (titleLine ? 't' : '') + (statusTable ? 's' : '');
   const expected = native(flags ? [`-${flags}`, file] : [file]);
   assert.equal(shown.state, 'done', shown.summary);
   assert.equal(shown.reports.join(''), sjis.decode(expected.stdout), `report text of ${file} -${flags}`);
   const reports = splitReports(expected.stdout);
   assert.equal(shown.charts.length, reports.length, 'one chart per save');
   reports.forEach((report, i) => {
-    assert.deepEqual(shown.charts[i], affectionFigures(report, title), `chart of save ${i + 1}`);
+    assert.deepEqual(shown.charts[i], affectionFigures(report, titleLine), `chart of save ${i + 1}`);
   });
   return expected;
+}
+
+function expectShown(shown, file, titleLine, statusTable) {
+  assert.equal(shown.files.length, 1, 'one file shown');
+  assert.equal(shown.files[0].label, file, 'the file heading');
+  return expectFile({ ...shown.files[0], state: shown.state }, file, titleLine, statusTable);
+}
+
+// --- The page, as a user drives it ------------------------------------------
+
+async function setSections(page, titleLine, statusTable) {
+  for (const [id, want] of [['title-line', titleLine], ['status-table', statusTable]]) {
+    if ((await page.isChecked(`#${id}`)) !== want) {
+      await expectScan(page);
+      await page.click(`#${id}`);
+      await waitForScan(page);
+    }
+  }
 }
 
 async function downloaded(page, button) {
   const [download] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
   return fs.readFileSync(await download.path());
+}
+
+// axe-core's rules for WCAG 2.2 A and AA and its best practices.
+async function expectAccessible(page, what) {
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) {
+    // Evaluated by the browser's debugging protocol, which the page's
+    // Content-Security-Policy does not govern.
+    await page.evaluate(axe.source);
+  }
+  const violations = await page.evaluate(async () => {
+    const result = await window.axe.run(document, {
+      runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] },
+      resultTypes: ['violations'],
+    });
+    return result.violations.map(
+      (v) => `${v.id} (${v.impact}) ${v.help}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`,
+    );
+  });
+  assert.deepEqual(violations, [], `axe-core, ${what}`);
+}
+
+// The layout at the window's present size: nothing wider than the window,
+// each report box within it (scrolling inside, focusable), each chart within
+// it and, in a narrow window, below its report; every control big enough.
+async function expectLayout(page, what) {
+  const layout = await page.evaluate(() => {
+    const width = window.innerWidth;
+    const boxes = [...document.querySelectorAll('.save-body')].map((body) => {
+      const pre = body.querySelector('pre.report').getBoundingClientRect();
+      const chart = body.querySelector('svg.chart').getBoundingClientRect();
+      return { pre, chart, focusable: body.querySelector('pre.report').tabIndex === 0 };
+    });
+    const small = [...document.querySelectorAll('button, input, .pick-button')]
+      .filter((e) => e.offsetParent !== null)
+      .map((e) => ({ e: e.id || e.className || e.textContent, r: e.getBoundingClientRect() }))
+      .filter(({ r }) => r.width < 24 || r.height < 24)
+      .map(({ e, r }) => `${e} ${r.width}x${r.height}`);
+    return { width, scrollWidth: document.documentElement.scrollWidth, boxes, small };
+  });
+  assert.ok(layout.scrollWidth <= layout.width, `${what}: the page is ${layout.scrollWidth} px wide in ${layout.width}`);
+  for (const [i, box] of layout.boxes.entries()) {
+    assert.ok(box.focusable, `${what}: report ${i + 1} takes the focus`);
+    assert.ok(box.pre.right <= layout.width && box.chart.right <= layout.width, `${what}: save ${i + 1} fits`);
+    if (layout.width < 600) assert.ok(box.chart.top >= box.pre.bottom, `${what}: chart ${i + 1} below its report`);
+  }
+  assert.deepEqual(layout.small, [], `${what}: targets smaller than 24 x 24`);
+}
+
+// Both checks at every size, the window restored to the desktop size.
+async function expectEverySize(page, what) {
+  for (const [name, size] of kSizes) {
+    await page.setViewportSize(size);
+    await expectLayout(page, `${what}, ${name}`);
+    await expectAccessible(page, `${what}, ${name}`);
+  }
+  await page.setViewportSize(kDesktop);
 }
 
 async function main() {
@@ -105,20 +188,28 @@ async function main() {
   build('several.bin', 'several.recipe');
   build('wide.bin', 'wide-names.recipe');
   build('none.bin', 'no-saves.recipe');
+  build('slot2.bin', 'several.recipe');
+  const work = (name) => path.join(options.work, name);
+  const card = work('card.mcr');
 
-  const server = await serve(options.page);
-  const { served, origin } = server;
-  const browser = await launch(options.chromium);
-  const { context } = browser;
+  const pageUrl = pathToFileURL(options.page).href;
+  const browser = await launchBrowser(options.chromium);
   const requests = [];
-  context.on('request', (request) => requests.push(request.url()));
-  // Anything not for the page's own server is refused as well as noted.
-  await context.route('**/*', (route) => {
-    const url = route.request().url();
-    if (url.startsWith(origin + '/')) return route.continue();
-    return route.abort();
-  });
   const pageErrors = [];
+  const contexts = [];
+  // A context of its own per locale: the browser's preferred languages.
+  const newPage = async (locale, extra = {}) => {
+    const context = await browser.newContext({ locale, viewport: kDesktop, acceptDownloads: true, ...extra });
+    contexts.push(context);
+    context.on('request', (request) => requests.push(request.url()));
+    const page = await context.newPage();
+    page.on('pageerror', (error) => pageErrors.push(String(error)));
+    page.on('console', (message) => {
+      if (message.type() === 'error') pageErrors.push(message.text());
+    });
+    return page;
+  };
+
   let passed = 0;
   let failed = 0;
   const step = async (name, body) => {
@@ -131,98 +222,259 @@ async function main() {
     }
   };
 
+  const sampleTimes = [];
   try {
-    const page = context.pages()[0] || (await context.newPage());
-    page.on('pageerror', (error) => pageErrors.push(String(error)));
-    page.on('console', (message) => {
-      if (message.type() === 'error') pageErrors.push(message.text());
-    });
-    await page.goto(`${origin}/`);
-    await page.waitForFunction(() => document.body.dataset.state === 'ready');
+    // --- English, from disk -------------------------------------------------
+    const page = await newPage('en-US');
+    await open(page, pageUrl);
 
-    const card = path.join(options.work, 'card.mcr');
-    let sampleTimes = [];
+    await step('English before any file, every size', async () => {
+      assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
+      assert.equal((await shownState(page)).summary, 'No file yet.');
+      await expectEverySize(page, 'English, no file');
+    });
     await step('the sample, both sections', async () => {
       const shown = await give(page, card);
       sampleTimes.push(shown.elapsed);
       expectShown(shown, 'card.mcr', true, true);
-      assert.match(shown.summary, /^3 saves in card\.mcr \(131,072 bytes\)\.$/);
+      assert.equal(shown.summary, '3 saves in card.mcr (131,072 bytes).');
+      assert.equal(shown.files[0].summary, shown.summary);
     });
     await step('the options toggle the sections', async () => {
-      for (const [title, status] of [[false, true], [false, false], [true, false], [true, true]]) {
-        await setSections(page, title, status);
-        expectShown(await waitForScan(page), 'card.mcr', title, status);
+      for (const [titleLine, statusTable] of [[false, true], [false, false], [true, false], [true, true]]) {
+        await setSections(page, titleLine, statusTable);
+        expectShown(await shownState(page), 'card.mcr', titleLine, statusTable);
       }
     });
     await step('the downloads', async () => {
       const expected = native(['-ts', 'card.mcr']).stdout;
-      assert.deepEqual(await downloaded(page, '#download-sjis'), expected, 'Shift-JIS download');
+      assert.deepEqual(await downloaded(page, '.file .download-sjis'), expected, 'Shift-JIS download');
       assert.deepEqual(
-        await downloaded(page, '#download-utf8'),
+        await downloaded(page, '.file .download-utf8'),
         Buffer.from(sjis.decode(expected), 'utf8'),
         'UTF-8 download',
       );
     });
+    await step('English with files, every size and the dark scheme', async () => {
+      await expectEverySize(page, 'English, the sample');
+      await page.emulateMedia({ colorScheme: 'dark' });
+      await expectAccessible(page, 'English, the sample, dark');
+      await page.emulateMedia({ colorScheme: 'light' });
+    });
     await step('several saves', async () => {
-      expectShown(await give(page, path.join(options.work, 'several.bin')), 'several.bin', true, true);
+      expectShown(await give(page, work('several.bin')), 'several.bin', true, true);
     });
     await step('names that push the columns', async () => {
-      expectShown(await give(page, path.join(options.work, 'wide.bin')), 'wide.bin', true, true);
+      expectShown(await give(page, work('wide.bin')), 'wide.bin', true, true);
     });
     await step('a file without saves', async () => {
-      const shown = await give(page, path.join(options.work, 'none.bin'));
+      const shown = await give(page, work('none.bin'));
       assert.equal(shown.state, 'done');
       assert.equal(shown.summary, 'No saves in none.bin (20,009 bytes).');
       assert.equal(shown.reports.length, 0);
-      assert.equal(shown.downloads, false, 'nothing to download');
+      assert.equal(shown.files[0].downloads, false, 'nothing to download');
     });
-    await step('a file whose name the program cannot open', async () => {
+    await step('several files dropped, one the program cannot open', async () => {
       // A dropped item can carry any name; this one has none, and the
-      // program fails on it as on the command line: "bondscope: : ...".
+      // program fails on it as on the command line, where an empty name
+      // names no file.
+      const bytes = [...fs.readFileSync(card)];
+      await expectScan(page);
+      await page.evaluate((cardBytes) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(cardBytes)], 'card.mcr'));
+        transfer.items.add(new File([new Uint8Array(16)], ''));
+        transfer.items.add(new File([new Uint8Array(cardBytes)], 'copy.mcr'));
+        window.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, cancelable: true }));
+      }, bytes);
+      const shown = await waitForScan(page);
+      assert.equal(shown.state, 'done');
+      assert.deepEqual(shown.files.map((f) => f.state), ['done', 'failed', 'done']);
+      assert.equal(shown.files[1].summary, 'bondscope: Too few arguments');
+      assert.equal(shown.files[1].reports.length, 0);
+      expectFile(shown.files[0], 'card.mcr', true, true);
+      assert.deepEqual(shown.files[2].reports, shown.files[0].reports);
+      assert.equal(shown.summary, '3 files read: 6 saves in all; 1 could not be read.');
+    });
+    await step('one file alone that fails', async () => {
+      await expectScan(page);
       await page.evaluate(() => {
-        document.body.dataset.state = 'giving';
         const transfer = new DataTransfer();
         transfer.items.add(new File([new Uint8Array(16)], ''));
         window.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, cancelable: true }));
       });
       const shown = await waitForScan(page);
       assert.equal(shown.state, 'failed');
-      assert.equal(shown.summary, 'bondscope: : No such file or directory');
-      assert.equal(shown.reports.length, 0);
+      assert.equal(shown.summary, 'bondscope: Too few arguments');
+    });
+    await step('several files in one pick, one changed on disk after it', async () => {
+      // A card that changed since it was picked (the emulator saved to it)
+      // cannot be read any more; the program stops on it as on any read
+      // error, and the other files are shown all the same.
+      const shown = await give(page, [card, work('slot2.bin'), work('several.bin')]);
+      assert.equal(shown.state, 'done');
+      assert.deepEqual(shown.files.map((f) => f.label), ['card.mcr', 'slot2.bin', 'several.bin']);
+      shown.files.forEach((f, i) => expectFile(f, ['card.mcr', 'slot2.bin', 'several.bin'][i], true, true));
+      assert.equal(shown.summary, '3 files read: 11 saves in all.');
+      assert.match(shown.files[1].summary, /^4 saves in slot2\.bin \(\d[\d,]* bytes\)\.$/);
+
+      fs.appendFileSync(work('slot2.bin'), 'more');
+      await setSections(page, false, true);
+      const again = await shownState(page);
+      assert.deepEqual(again.files.map((f) => f.state), ['done', 'failed', 'done']);
+      assert.equal(again.files[1].summary, 'bondscope: Fatal error in fread(): I/O error');
+      expectFile(again.files[0], 'card.mcr', false, true);
+      expectFile(again.files[2], 'several.bin', false, true);
+      assert.equal(again.summary, '3 files read: 7 saves in all; 1 could not be read.');
+      await expectEverySize(page, 'English, three files, one failed');
+      build('slot2.bin', 'several.recipe');
+    });
+    await step('a new pick while a scan runs replaces it', async () => {
+      const long = work('long.bin');
+      const built = spawnSync(options.bsfixture, [long], { input: 'junk 67108864 41\nsave\n  name 3 B4\nend\n' });
+      assert.equal(built.status, 0, built.stderr.toString());
+      await expectScan(page);
+      await page.setInputFiles('#file', long);
+      await page.waitForFunction(() => document.getElementById('summary').textContent.startsWith('Reading long.bin'));
+      const shown = await give(page, card);
+      expectShown(shown, 'card.mcr', false, true);
+      fs.rmSync(long);
+    });
+    await step('the language switch, remembered', async () => {
+      await setSections(page, true, true);
+      await give(page, card);
+      await page.click('button[data-language="ja"]');
+      const shown = await shownState(page);
+      assert.equal(await page.evaluate(() => document.documentElement.lang), 'ja');
+      assert.equal(shown.summary, 'card.mcr（131,072 バイト）にセーブが 3 件あります。');
+      assert.equal(await page.textContent('.file .download-sjis'), 'Shift-JIS（プログラムの出力そのまま）');
+      assert.equal(await page.getAttribute('button[data-language="ja"]', 'aria-pressed'), 'true');
+      assert.match(await page.textContent('svg.chart title'), /^会話と戦闘のポイント: /);
+      expectShown(shown, 'card.mcr', true, true);
+      await open(page, pageUrl);
+      assert.equal(await page.evaluate(() => document.documentElement.lang), 'ja', 'remembered');
+      assert.equal((await shownState(page)).summary, 'ファイルはまだ選ばれていません。');
+      await page.click('button[data-language="en"]');
+      assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
+      assert.equal((await shownState(page)).summary, 'No file yet.');
     });
     await step('the screenshot: the sample, title line off', async () => {
+      await give(page, card);
       await setSections(page, false, true);
       const shown = await give(page, card);
       sampleTimes.push(shown.elapsed);
       expectShown(shown, 'card.mcr', false, true);
-      await page.screenshot({ path: path.join(options.work, 'page.png'), fullPage: true });
+      await page.screenshot({ path: work('page.png'), fullPage: true });
+      await setSections(page, true, true);
     });
-    for (let i = 0; i < 3; i++) {
-      sampleTimes.push((await give(page, card)).elapsed);
-    }
-    console.log(
-      `sample card (128 KiB): reports and charts on the page ${sampleTimes.join(', ')} ms ` +
-        'after the file was given',
-    );
-    await step('no errors on the page', async () => {
-      assert.deepEqual(pageErrors, []);
+    for (let i = 0; i < 3; i++) sampleTimes.push((await give(page, card)).elapsed);
+
+    // --- Japanese, from disk ------------------------------------------------
+    const ja = await newPage('ja-JP');
+    await open(ja, pageUrl);
+    await step('Japanese from the browser, before any file, every size', async () => {
+      assert.equal(await ja.evaluate(() => document.documentElement.lang), 'ja');
+      assert.equal((await shownState(ja)).summary, 'ファイルはまだ選ばれていません。');
+      assert.equal(await ja.textContent('.pick-button'), 'ファイルを選ぶ');
+      await expectEverySize(ja, 'Japanese, no file');
+    });
+    await step('Japanese with files, every size', async () => {
+      const shown = await give(ja, [card, work('none.bin')]);
+      expectFile(shown.files[0], 'card.mcr', true, true);
+      assert.equal(shown.files[1].summary, 'none.bin（20,009 バイト）にセーブはありません。');
+      assert.equal(shown.summary, '2 個のファイルを読み込みました。セーブは合わせて 3 件です。');
+      await expectEverySize(ja, 'Japanese, two files');
+      await ja.emulateMedia({ colorScheme: 'dark' });
+      await expectAccessible(ja, 'Japanese, two files, dark');
+    });
+
+    // --- The keyboard alone, on a narrow window -----------------------------
+    const keys = await newPage('en-US', { viewport: kNarrow });
+    await open(keys, pageUrl);
+    await step('the keyboard alone', async () => {
+      const focused = () =>
+        keys.evaluate(() => {
+          const e = document.activeElement;
+          return e.id || e.dataset.language || e.className || e.tagName;
+        });
+      const tabTo = async (want, most = 12) => {
+        const seen = [];
+        for (let i = 0; i < most; i++) {
+          await keys.keyboard.press('Tab');
+          seen.push(await focused());
+          if (seen.at(-1) === want) return seen;
+        }
+        throw new Error(`Tab never reached ${want}: ${seen.join(', ')}`);
+      };
+      assert.deepEqual(await tabTo('file'), ['en', 'ja', 'file']);
+      await expectScan(keys);
+      const [chooser] = await Promise.all([keys.waitForEvent('filechooser'), keys.keyboard.press('Space')]);
+      assert.ok(chooser.isMultiple(), 'several files at once');
+      await chooser.setFiles([card, work('several.bin')]);
+      let shown = await waitForScan(keys);
+      expectFile(shown.files[0], 'card.mcr', true, true);
+      assert.deepEqual(await tabTo('title-line'), ['title-line']);
+      await expectScan(keys);
+      await keys.keyboard.press('Space');
+      shown = await waitForScan(keys);
+      expectFile(shown.files[1], 'several.bin', false, true);
+      await tabTo('status-table');
+      await tabTo('download-sjis');
+      const [download] = await Promise.all([keys.waitForEvent('download'), keys.keyboard.press('Enter')]);
+      assert.deepEqual(fs.readFileSync(await download.path()), native(['-s', 'card.mcr']).stdout);
+      await tabTo('download-utf8');
+      await tabTo('report');
+      // The status table is wider than a narrow window: its box scrolls.
+      const scrolled = await keys.evaluate(async () => {
+        const pre = document.activeElement;
+        return { wide: pre.scrollWidth > pre.clientWidth, left: pre.scrollLeft };
+      });
+      assert.ok(scrolled.wide, 'the report is wider than its box');
+      for (let i = 0; i < 5; i++) await keys.keyboard.press('ArrowRight');
+      await keys.waitForFunction(() => document.activeElement.scrollLeft > 0, null, { timeout: 5000 });
+      await keys.click('button[data-language="ja"]');
+      await keys.keyboard.press('Shift+Tab');
+      assert.equal(await focused(), 'en', 'the language buttons in order');
     });
   } finally {
+    for (const context of contexts) await context.close();
+  }
+
+  // --- Served from 127.0.0.1 ------------------------------------------------
+  const server = await serve(options.page);
+  try {
+    const served = await newPage('en-US');
+    await step('served from 127.0.0.1', async () => {
+      await open(served, `${server.origin}/bondscope.html`);
+      const shown = await give(served, card);
+      expectShown(shown, 'card.mcr', true, true);
+      assert.deepEqual(await downloaded(served, '.file .download-sjis'), native(['-ts', 'card.mcr']).stdout);
+      assert.deepEqual(server.served, ['/bondscope.html'], 'the page asked for nothing more');
+    });
+  } finally {
+    for (const context of contexts) await context.close();
     await browser.close();
     await server.close();
   }
 
-  // Only the page's own files were asked for, from the page's own server.
+  console.log(
+    `sample card (128 KiB) from file://: reports and charts on the page ${sampleTimes.join(', ')} ms ` +
+      'after the file was given',
+  );
+  await step('no errors on the page', async () => {
+    assert.deepEqual(pageErrors, []);
+  });
+  // Only the page itself was asked for: nothing from the network, and
+  // nothing but blob: and data: URLs of its own making.
   await step('no request beyond the page', async () => {
-    const own = new Set(['/', '/index.html', '/app.js', '/style.css', '/worker.js',
-      '/scan-core.js', '/bondscope-web.js', '/bondscope-web.wasm']);
-    const foreign = requests.filter((url) => {
-      if (url.startsWith('blob:') || url.startsWith('data:')) return false;
-      return !url.startsWith(origin + '/') || !own.has(new URL(url).pathname);
-    });
+    const foreign = requests.filter(
+      (url) =>
+        !url.startsWith('blob:') &&
+        !url.startsWith('data:') &&
+        url !== pageUrl &&
+        url !== `${server.origin}/bondscope.html`,
+    );
     assert.deepEqual(foreign, []);
-    assert.deepEqual(served.filter((p) => !own.has(p)), []);
-    assert.ok(served.includes('/bondscope-web.wasm'), 'the page loaded its program');
   });
 
   console.log(`${passed} passed, ${failed} failed`);

@@ -1,6 +1,7 @@
-// What the browser test and the page benchmark share: a static server for
-// the built page on the loopback address, and Debian's chromium, headless,
-// with a fresh profile and nothing that calls out on its own.
+// What the browser test, the page benchmark and the screenshots share: a
+// static server for the built page on the loopback address, Debian's
+// chromium, headless, with nothing that calls out on its own, and the page's
+// state as a user sees it.
 'use strict';
 
 const fs = require('node:fs');
@@ -9,31 +10,20 @@ const os = require('node:os');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
 
-const kTypes = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.wasm': 'application/wasm',
-};
-
-// Serves the files of `root` (no folders) and notes every path asked for.
-function serve(root) {
+// Serves the one file `page` as / and /bondscope.html, nothing else, and
+// notes every path asked for.
+function serve(page) {
   const served = [];
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://127.0.0.1');
-    const name = url.pathname === '/' ? 'index.html' : url.pathname.slice(1);
     served.push(url.pathname);
-    const file = path.join(root, name);
-    if (name.includes('/') || name.startsWith('.') || !fs.existsSync(file)) {
+    if (url.pathname !== '/' && url.pathname !== '/bondscope.html') {
       response.writeHead(404);
       response.end();
       return;
     }
-    response.writeHead(200, {
-      'Content-Type': kTypes[path.extname(name)] || 'application/octet-stream',
-      'Cache-Control': 'no-store',
-    });
-    response.end(fs.readFileSync(file));
+    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
+    response.end(fs.readFileSync(page));
   });
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => {
@@ -46,24 +36,34 @@ function serve(root) {
   });
 }
 
-// Launches chromium with a profile of its own; close() removes it again.
+const kArgs = [
+  '--headless',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+function chromiumArgs() {
+  // Chromium's sandbox refuses to start as root.
+  return process.getuid && process.getuid() === 0 ? [...kArgs, '--no-sandbox'] : kArgs;
+}
+
+// The browser, for contexts of their own (a locale, a viewport each).
+async function launchBrowser(executablePath) {
+  return chromium.launch({ executablePath, headless: true, args: chromiumArgs() });
+}
+
+// Launches chromium with a profile of its own, which the benchmark finds
+// its processes by; close() removes it again.
 async function launch(executablePath) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bondscope-chromium-'));
-  const args = [
-    '--headless',
-    '--disable-gpu',
-    '--disable-quic',
-    '--no-first-run',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-  ];
-  // Chromium's sandbox refuses to start as root.
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const context = await chromium.launchPersistentContext(profile, {
     executablePath,
     headless: true,
-    args,
+    args: chromiumArgs(),
     viewport: { width: 1100, height: 800 },
     acceptDownloads: true,
   });
@@ -77,36 +77,67 @@ async function launch(executablePath) {
   };
 }
 
-// The page's state once a scan has ended, as the user sees it.
-async function waitForScan(page, timeout = 60000) {
-  await page.waitForFunction(
-    () => ['done', 'failed'].includes(document.body.dataset.state),
-    null,
-    { timeout, polling: 50 },
-  );
-  return page.evaluate(() => ({
-    state: document.body.dataset.state,
-    elapsed: Number(document.body.dataset.elapsed),
-    summary: document.getElementById('summary').textContent,
-    reports: [...document.querySelectorAll('pre.report')].map((pre) => pre.innerText),
-    charts: [...document.querySelectorAll('svg.chart')].map((svg) =>
-      [...svg.querySelectorAll('g.character')].map((row) => ({
-        name: row.querySelector('text.name').textContent,
-        talk: row.querySelector('text.talk-value').textContent,
-        battle: row.querySelector('text.battle-value').textContent,
-      })),
-    ),
-    downloads: !document.getElementById('download-sjis').disabled,
-  }));
+// Opens the page and waits until it takes files.
+async function open(page, url) {
+  await page.goto(url);
+  await page.waitForFunction(() => document.body.dataset.state === 'ready');
 }
 
-// Gives the page a file through its file picker.
-async function give(page, file, timeout) {
+// The page's state once a scan has ended, as the user sees it: the summary,
+// and for each file its heading, state, summary, reports, charts and
+// whether it offers downloads.  `reports` and `charts` gather every file's.
+async function shownState(page) {
+  return page.evaluate(() => {
+    const charts = (root) =>
+      [...root.querySelectorAll('svg.chart')].map((svg) =>
+        [...svg.querySelectorAll('g.character')].map((row) => ({
+          name: row.querySelector('text.name').textContent,
+          talk: row.querySelector('text.talk-value').textContent,
+          battle: row.querySelector('text.battle-value').textContent,
+        })),
+      );
+    const reports = (root) => [...root.querySelectorAll('pre.report')].map((pre) => pre.textContent);
+    const files = [...document.querySelectorAll('section.file')].map((section) => ({
+      label: section.querySelector('h2').textContent,
+      state: section.dataset.state,
+      summary: section.querySelector('.file-summary').textContent,
+      reports: reports(section),
+      charts: charts(section),
+      downloads: !section.querySelector('.downloads').hidden,
+    }));
+    return {
+      state: document.body.dataset.state,
+      elapsed: Number(document.body.dataset.elapsed),
+      summary: document.getElementById('summary').textContent,
+      files,
+      reports: reports(document),
+      charts: charts(document),
+    };
+  });
+}
+
+async function waitForScan(page, timeout = 60000) {
+  await page.waitForFunction(() => ['done', 'failed'].includes(document.body.dataset.state), null, {
+    timeout,
+    polling: 50,
+  });
+  return shownState(page);
+}
+
+// Marks the page as busy before an action that starts a scan, so that
+// waitForScan waits for that scan's end rather than the last one's.
+async function expectScan(page) {
   await page.evaluate(() => {
     document.body.dataset.state = 'giving';
   });
-  await page.setInputFiles('#file', file);
+}
+
+// Gives the page files (paths, or {name, mimeType, buffer}) through its
+// file picker.
+async function give(page, files, timeout) {
+  await expectScan(page);
+  await page.setInputFiles('#file', files);
   return waitForScan(page, timeout);
 }
 
-module.exports = { serve, launch, waitForScan, give };
+module.exports = { serve, launch, launchBrowser, open, shownState, waitForScan, expectScan, give };

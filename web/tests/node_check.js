@@ -2,7 +2,8 @@
 // The WebAssembly builds against the native program, under node.
 //
 //   node node_check.js --native BONDSCOPE --bsfixture BSFIXTURE
-//       --wasm BONDSCOPE_JS --page PAGE_DIR --sample CARD --work DIR
+//       --wasm BONDSCOPE_JS --program PROGRAM_DIR --page-scripts PAGE_SOURCE_DIR
+//       --sample CARD --work DIR
 //
 // 1. The program: bondscope.js (the command-line program in WebAssembly,
 //    reading the host's files) and the native program run the same command
@@ -11,8 +12,9 @@
 //    status and the report file written must be the same bytes.  Where the
 //    two platforms' error texts differ, the case lists the WebAssembly text
 //    it expects (KNOWN_DIFFERENCES), and the run reports it.
-// 2. The page's entry point: bondscope-web.js run through scan-core.js, the
-//    very steps the page's worker takes, must hand over the native program's
+// 2. The page's entry point: bondscope-web.js (from PROGRAM_DIR) run through
+//    scan-core.js (from PAGE_SOURCE_DIR), both loaded as plain scripts as the
+//    page's worker has them, the very steps it takes, must hand over the native program's
 //    report bytes save by save, chart figures that agree with them, progress
 //    that ends at the file's size, and the native program's failure message.
 'use strict';
@@ -21,6 +23,7 @@ const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
+const vm = require('node:vm');
 const { splitReports } = require('./reports.js');
 
 function parseArguments(argv) {
@@ -31,7 +34,7 @@ function parseArguments(argv) {
     }
     options[argv[i].slice(2)] = path.resolve(argv[i + 1]);
   }
-  for (const key of ['native', 'bsfixture', 'wasm', 'page', 'sample', 'work']) {
+  for (const key of ['native', 'bsfixture', 'wasm', 'program', 'page-scripts', 'sample', 'work']) {
     if (!options[key]) throw new Error(`--${key} is required`);
   }
   return options;
@@ -231,11 +234,23 @@ function affectionFigures(report, title) {
 }
 
 async function checkEntryPoint() {
-  const factory = require(path.join(options.page, 'bondscope-web.js'));
-  const { runScan } = require(path.join(options.page, 'scan-core.js'));
-  const wasmModule = await WebAssembly.compile(
-    fs.readFileSync(path.join(options.page, 'bondscope-web.wasm')),
+  // The page's worker runs the module's glue and scan-core.js as one plain
+  // script; here they run the same way, in a function that gives the glue
+  // what node's module wrapper would (it reads files through NODEFS).
+  const source = [
+    path.join(options.program, 'bondscope-web.js'),
+    path.join(options['page-scripts'], 'scan-core.js'),
+  ]
+    .map((file) => fs.readFileSync(file, 'utf8'))
+    .join('\n');
+  const glueFile = path.join(options.program, 'bondscope-web.js');
+  const load = vm.runInThisContext(
+    `(function (require, __filename, __dirname, module, exports) {\n${source}\n` +
+      'return { createBondscope, runScan };\n})',
+    { filename: 'worker-scripts.js' },
   );
+  const { createBondscope: factory, runScan } = load(require, glueFile, path.dirname(glueFile), undefined, undefined);
+  const wasmModule = await WebAssembly.compile(fs.readFileSync(path.join(options.program, 'bondscope-web.wasm')));
 
   // A file as a Blob: backed by the file where node can do that (20 and
   // later), read whole on node 18 (Debian 12's), which the fixtures allow.
@@ -246,7 +261,7 @@ async function checkEntryPoint() {
 
   // The file as the page's worker has it: a Blob (none for a missing name,
   // which the program never gets to read).
-  async function scanFile(name, title, status, file) {
+  async function scanFile(name, titleLine, statusTable, file) {
     const saves = [];
     const progress = [];
     const full = path.join(inputDir, name);
@@ -260,8 +275,8 @@ async function checkEntryPoint() {
         FS.chdir('/input');
         return name;
       },
-      title,
-      status,
+      titleLine,
+      statusTable,
       onSave: (save) => saves.push(save),
       onProgress: (position, size) => progress.push([position, size]),
     });
@@ -269,8 +284,8 @@ async function checkEntryPoint() {
   }
 
   for (const input of inputs) {
-    for (const [title, status] of [[false, false], [true, false], [false, true], [true, true]]) {
-      const flags = (title ? 't' : '') + (status ? 's' : '');
+    for (const [titleLine, statusTable] of [[false, false], [true, false], [false, true], [true, true]]) {
+      const flags = (titleLine ? 't' : '') + (statusTable ? 's' : '');
       await checkAsync(`entry point: ${input} -${flags}`, async () => {
         const native = spawnSync(options.native, flags ? [`-${flags}`, input] : [input], {
           cwd: inputDir,
@@ -278,13 +293,13 @@ async function checkEntryPoint() {
         });
         assert.equal(native.status, 0);
         const expected = native.stdout.length ? splitReports(native.stdout) : [];
-        const got = await scanFile(input, title, status);
-        assert.equal(got.status, 0, `exit status (message: ${got.message})`);
+        const got = await scanFile(input, titleLine, statusTable);
+        assert.equal(got.exitCode, 0, `exit status (message: ${got.message})`);
         assert.equal(got.message, '');
         assert.equal(got.saves.length, expected.length, 'number of saves');
         got.saves.forEach((save, i) => {
           assert.deepEqual(Buffer.from(save.report), Buffer.from(expected[i]), `report of save ${i + 1}`);
-          const figures = affectionFigures(expected[i], title);
+          const figures = affectionFigures(expected[i], titleLine);
           assert.deepEqual(
             save.names.map((n) => Buffer.from(n)),
             figures.map((f) => f.name),
@@ -308,9 +323,21 @@ async function checkEntryPoint() {
   await checkAsync('entry point: missing file', async () => {
     const native = spawnSync(options.native, ['missing.bin'], { cwd: inputDir, argv0: 'bondscope' });
     const got = await scanFile('missing.bin', true, true);
-    assert.equal(got.status, native.status);
+    assert.equal(got.exitCode, native.status);
     assert.equal(got.message + '\n', native.stderr.toString());
     assert.equal(got.saves.length, 0);
+  });
+
+  // A file's name is never taken for options, whatever it starts with.
+  await checkAsync('entry point: a name that starts with a dash', async () => {
+    fs.copyFileSync(path.join(inputDir, 'several.bin'), path.join(inputDir, '-t.bin'));
+    const native = spawnSync(options.native, ['-s', './-t.bin'], { cwd: inputDir, argv0: 'bondscope' });
+    const got = await scanFile('-t.bin', false, true);
+    assert.equal(got.exitCode, 0, got.message);
+    assert.deepEqual(Buffer.concat(got.saves.map((save) => save.report)), native.stdout);
+    const missing = await scanFile('-missing.bin', false, false);
+    assert.equal(missing.exitCode, 1);
+    assert.equal(missing.message, 'bondscope: ./-missing.bin: No such file or directory');
   });
 
   // The browser fails to read a file that changed on disk after it was
@@ -335,7 +362,7 @@ async function checkEntryPoint() {
         }),
     };
     const got = await scanFile(input, true, true, failing);
-    assert.equal(got.status, 1);
+    assert.equal(got.exitCode, 1);
     assert.equal(got.message, 'bondscope: Fatal error in fread(): I/O error');
     const [position, size] = got.progress.at(-1) || [0, 0];
     assert.equal(size, bytes.length);

@@ -1,9 +1,10 @@
 #!/usr/bin/env node
 // How fast the page shows a card, and what a large file costs it.
 //
-//   node page_bench.js --page PAGE_DIR --bsfixture BSFIXTURE --sample CARD
-//       [--chromium PATH] [--runs N] [--sizes "256 1024"] [--tmp DIR]
+//   node page_bench.js --page BONDSCOPE_HTML --bsfixture BSFIXTURE --sample CARD
+//       [--chromium PATH] [--runs N] [--rounds N] [--sizes "256 1024"] [--tmp DIR]
 //
+// The page is opened from disk (file://), as a user opens it.
 // 1. The sample card (128 KiB), given to the page --runs times (default 10):
 //    the time from the file being given to its reports and charts being laid
 //    out, as the page measures it (performance.now() in the file picker's
@@ -17,16 +18,22 @@
 //    100 ms.
 //    Peak memory that does not grow with the size is the point: the last
 //    line gives the growth from the smallest size to the largest.
+//    Against the page's scan, in the same browser and taking turns with it
+//    --rounds times (default 3), the browser's own rate of reading the same
+//    file: a worker reading the file's stream to its end, with a reader
+//    that brings its own buffer, as the page's reader does, doing nothing
+//    with the bytes.  The medians of both, and their ratio.
 'use strict';
 
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { serve, launch, waitForScan, give } = require('./harness.js');
+const { pathToFileURL } = require('node:url');
+const { launch, open, give } = require('./harness.js');
 
 function parseArguments(argv) {
-  const options = { chromium: '/usr/bin/chromium', runs: '10', sizes: '256 1024', tmp: os.tmpdir() };
+  const options = { chromium: '/usr/bin/chromium', runs: '10', rounds: '3', sizes: '256 1024', tmp: os.tmpdir() };
   for (let i = 0; i < argv.length; i += 2) {
     if (!argv[i].startsWith('--') || i + 1 >= argv.length) throw new Error(`unexpected argument ${argv[i]}`);
     options[argv[i].slice(2)] = argv[i + 1];
@@ -106,14 +113,58 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
+// The browser reading `file` through its stream in a worker of the page's
+// own kind (from a Blob URL), to the end: the seconds it took, from the
+// file being handed to the worker.  The file is given to an input of the
+// benchmark's own, added to the page for it.
+async function streamRead(page, file) {
+  await page.evaluate(() => {
+    if (document.getElementById('bench-file')) return;
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.id = 'bench-file';
+    input.hidden = true;
+    document.body.append(input);
+  });
+  await page.setInputFiles('#bench-file', file);
+  return page.evaluate(
+    () =>
+      new Promise((resolve, reject) => {
+        const source = `self.onmessage = async (event) => {
+          const reader = event.data.stream().getReader({ mode: 'byob' });
+          let buffer = new ArrayBuffer(1 << 20);
+          let total = 0;
+          for (;;) {
+            const { value, done } = await reader.read(new Uint8Array(buffer, 0, buffer.byteLength));
+            if (done) break;
+            total += value.length;
+            buffer = value.buffer;
+          }
+          self.postMessage(total);
+        };`;
+        const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+        const worker = new Worker(url);
+        const file = document.getElementById('bench-file').files[0];
+        const started = performance.now();
+        worker.onmessage = (event) => {
+          const seconds = (performance.now() - started) / 1000;
+          worker.terminate();
+          URL.revokeObjectURL(url);
+          if (event.data !== file.size) reject(new Error(`read ${event.data} of ${file.size} bytes`));
+          resolve(seconds);
+        };
+        worker.onerror = (event) => reject(new Error(event.message));
+        worker.postMessage(file);
+      }),
+  );
+}
+
 async function main() {
-  const server = await serve(options.page);
   const browser = await launch(options.chromium);
   const work = fs.mkdtempSync(path.join(options.tmp, 'bondscope-page-bench-'));
   try {
     const page = await browser.context.newPage();
-    await page.goto(`${server.origin}/`);
-    await page.waitForFunction(() => document.body.dataset.state === 'ready');
+    await open(page, pathToFileURL(path.resolve(options.page)).href);
 
     const times = [];
     for (let i = 0; i < Number(options.runs); i++) {
@@ -159,16 +210,36 @@ async function main() {
           // The page is busy; the next look will do.
         }
       }, 250);
-      const shown = await give(page, file, 600000);
+      const scans = [];
+      const reads = [];
+      let shown = null;
+      // Once unmeasured, so that both read the file from the page cache.
+      await streamRead(page, file);
+      for (let round = 0; round < Number(options.rounds); round++) {
+        shown = await give(page, file, 600000);
+        if (shown.state !== 'done' || shown.reports.length !== 3) break;
+        scans.push(shown.elapsed / 1000);
+        reads.push(await streamRead(page, file));
+      }
       clearInterval(sampler);
       clearInterval(watcher);
       fs.rmSync(file);
       if (shown.state !== 'done' || shown.reports.length !== 3) throw new Error(shown.summary);
+      const scan = median(scans);
+      const read = median(reads);
+      // Each round's two runs share the machine's state of the moment: their
+      // ratio is steadier than the ratio of the medians on a busy machine.
+      const ratio = median(scans.map((t, i) => t / reads[i]));
+      console.log(
+        `${size} MiB, ${scans.length} rounds: the page scans it in ${scan.toFixed(2)} s ` +
+          `(${(size / scan).toFixed(0)} MiB/s), the browser reads its stream in a worker in ` +
+          `${read.toFixed(2)} s (${(size / read).toFixed(0)} MiB/s): ${(scan / read).toFixed(2)} times as long; ` +
+          `median of the rounds' ratios ${ratio.toFixed(2)} ` +
+          `[scans ${scans.map((t) => t.toFixed(2)).join(', ')}; reads ${reads.map((t) => t.toFixed(2)).join(', ')}]`,
+      );
       peaks.push({ size, peak, renderer: peakByKind.renderer || 0 });
       console.log(
-        `${size} MiB: scanned in ${(shown.elapsed / 1000).toFixed(2)} s ` +
-          `(${((size / shown.elapsed) * 1000).toFixed(0)} MiB/s), ` +
-          `${progress.size} progress positions seen, ` +
+        `${size} MiB: ${progress.size} progress positions seen, ` +
           `browser peak ${(peak / 1024).toFixed(0)} MiB (proportional set size); by process: ` +
           Object.entries(peakByKind)
             .map(([kind, kib]) => `${kind} ${(kib / 1024).toFixed(0)}`)
@@ -185,7 +256,6 @@ async function main() {
     }
   } finally {
     await browser.close();
-    await server.close();
     fs.rmSync(work, { recursive: true, force: true });
   }
 }
