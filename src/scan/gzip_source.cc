@@ -27,6 +27,14 @@ class gzip_source final : public window_source {
 
  private:
   [[noreturn]] void damaged() const {
+    // An inflater that cannot find a member's end (the web page's) sees
+    // the members after the first as bytes after its end: say so.
+    if (!inflater_->finds_end()) {
+      fatal(
+          "%s: Damaged gzip file, or one of several members, which only "
+          "the program reads",
+          name_.c_str());
+    }
     fatal("%s: Damaged gzip file", name_.c_str());
   }
 

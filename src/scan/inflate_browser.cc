@@ -59,29 +59,36 @@ EM_JS(int, bondscope_inflate_open, (int format), {
 
 // Writes `length` bytes to the stream, and closes it after them when `last`
 // is set; returns once the stream has taken them (and, when closed, has
-// handed out all it had).
-EM_ASYNC_JS(void, bondscope_inflate_write,
-            (int id, const unsigned char* data, std::size_t length, int last),
-            {
-              var s = Module["bondscopeInflate"].streams[id];
-              var chunk = HEAPU8.slice(data, data + length);
-              try {
-                if (length > 0) await s.writer.write(chunk);
-                if (last) {
-                  await s.writer.close();
-                  await s.finished;
-                }
-              } catch (e) {
-                s.failed = true;
+// handed out all it had).  The program sleeps meanwhile and resumes the way
+// the runtime resumes any callback, so an exit after it (the end of main(),
+// or fatal()) ends the run as it would have in one call.
+EM_JS(void, bondscope_inflate_write,
+      (int id, const unsigned char* data, std::size_t length, int last), {
+        return Asyncify.handleSleep(function(wakeUp) {
+          var s = Module["bondscopeInflate"].streams[id];
+          var chunk = HEAPU8.slice(data, data + length);
+          (async function() {
+            try {
+              if (length > 0) await s.writer.write(chunk);
+              if (last) {
+                await s.writer.close();
+                await s.finished;
               }
-              await new Promise(function(wake) { setTimeout(wake, 0); });
-            });
+            } catch (e) {
+              s.failed = true;
+            }
+            await new Promise(function(wake) { setTimeout(wake, 0); });
+          })()
+              .then(
+                  function() { callUserCallback(function() { wakeUp(0); }); });
+        });
+      });
 
 // Copies up to `room` bytes of the stream's output to `out`: the count, or
 // 0 when none is waiting, -1 when the stream has ended and all its output
 // is out, -2 when it failed.
-EM_JS(int, bondscope_inflate_read, (int id, unsigned char* out, std::size_t room),
-      {
+EM_JS(int, bondscope_inflate_read,
+      (int id, unsigned char* out, std::size_t room), {
         var s = Module["bondscopeInflate"].streams[id];
         var n = 0;
         while (n < room && s.out.length > 0) {
@@ -169,8 +176,7 @@ class browser_inflater final : public inflater {
   // Takes the output at hand; true when there was any, or the stream
   // ended or failed.
   bool take(std::span<unsigned char> output, inflate_step& step) {
-    const int got =
-        bondscope_inflate_read(id_, output.data(), output.size());
+    const int got = bondscope_inflate_read(id_, output.data(), output.size());
     if (got > 0) {
       step.produced = static_cast<std::size_t>(got);
       return true;
@@ -209,7 +215,8 @@ std::unique_ptr<inflater> make_inflater(inflate_format format) {
 std::uint32_t crc32_update(std::uint32_t crc,
                            std::span<const unsigned char> bytes) {
   crc = ~crc;
-  for (const unsigned char b : bytes) crc = kCrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  for (const unsigned char b : bytes)
+    crc = kCrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 

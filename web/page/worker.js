@@ -12,6 +12,8 @@
 //   {type: 'start'}                      the file's scan begins
 //   {type: 'saves', saves: [...]}        in order, a batch at a time
 //   {type: 'progress', position, size}
+//   {type: 'kind', kind}                 what kind of file it is (see
+//                                        scan-core.js), before its saves
 //   {type: 'file', exitCode, message}    the program ended
 //   {type: 'file', failure}              the worker could not run it
 // and, after the last file, {type: 'done', id}.
@@ -56,6 +58,9 @@ async function scanOne(id, index, file, sections) {
       onSave(save) {
         batch.push(save);
         if (batch.length >= kBatch) flush();
+      },
+      onKind(kind) {
+        self.postMessage({ type: 'kind', id, index, kind });
       },
       onProgress(position, size) {
         flush();
