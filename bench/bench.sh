@@ -3,14 +3,15 @@
 #
 #   bench/bench.sh [--runs N] [--sizes "1 2 4"] [--keep] [--profile]
 #
-# Builds the release program (and the fixture tool) if needed, generates its
-# inputs in a temporary folder (removed afterwards unless --keep), and times
-# bondscope side by side with reference tools on the same files, N runs each
-# (default 5), the tools taking turns so that each meets the machine in the
-# same moods, printing medians, ratios and bondscope's peak resident memory:
-# `cat FILE >/dev/null` (reading alone), ripgrep counting the signature
-# (`rg -c -a --no-mmap`, the fastest common byte-string search) and
-# `grep -c -a -F`.  The inputs sit in the page cache during the runs, so the
+# Builds the program as the Debian package ships it (and the fixture tool)
+# if needed, generates its inputs in a temporary folder (removed afterwards
+# unless --keep), and times bondscope side by side with reference tools on
+# the same files, N runs each (default 5), the tools taking turns so that
+# each meets the machine in the same moods, printing medians, ratios and
+# bondscope's peak resident memory: `cat FILE >/dev/null` (reading alone),
+# ripgrep counting the signature as users run it (`rg -c -a`, which maps the
+# file) and reading it (`rg -c -a --no-mmap`), and `grep -c -a -F`.  See
+# bench/README.md for the targets and the last figures.  The inputs sit in the page cache during the runs, so the
 # figures compare CPU cost, not disk speed.  The machine is shared and noisy:
 # read the ratios, which come from the same run, rather than the seconds.
 #
@@ -19,7 +20,9 @@
 #   saves-1G    1 GiB of random bytes with 8 saves planted in it
 #   dense-1G    131072 saves back to back (1 GiB), report to /dev/null
 #   card        the bundled 128 KiB sample card, 200 runs of -ts in a loop
-#               against the same loop running /bin/true (start-up cost)
+#               against the same loop running /bin/true (start-up cost), for
+#               the program the .deb ships and for the release preset's
+#               fully static one
 #   sparse-8G   an 8 GiB sparse file with one save at each end (memory only)
 # --profile adds an instruction-count breakdown of the dense case (on a
 # 64 MiB slice) from valgrind's callgrind: search, decoding and output.
@@ -40,15 +43,24 @@ while (($#)); do
 done
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build/bench
-if [[ ! -x $build/bondscope || ! -x $build/tests/fixture/bsfixture ]] ||
-   [[ -n $(find "$root/src" "$root/tests/fixture" -newer "$build/bondscope" -name '*.cc' -o -newer "$build/bondscope" -name '*.h' | head -1) ]]; then
-  # Linked as the release preset links it (fully static).
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBONDSCOPE_BUILD_TESTS=ON -DBONDSCOPE_LINK=static >/dev/null
-  cmake --build "$build" -j 2 --target bondscope bsfixture >/dev/null
-fi
-bondscope=$build/bondscope
-bsfixture=$build/tests/fixture/bsfixture
+# build_program FOLDER CMAKE-OPTIONS...: the program (and the fixture tool)
+# built in build/FOLDER, again when a source is newer.
+build_program() {
+  local build=$root/build/$1
+  shift
+  if [[ ! -x $build/bondscope || ! -x $build/tests/fixture/bsfixture ]] ||
+     [[ -n $(find "$root/src" "$root/tests/fixture" -newer "$build/bondscope" -name '*.cc' -o -newer "$build/bondscope" -name '*.h' | head -1) ]]; then
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBONDSCOPE_BUILD_TESTS=ON "$@" >/dev/null
+    cmake --build "$build" -j 2 --target bondscope bsfixture >/dev/null
+  fi
+}
+# Linked as the package-deb preset links it (the C++ runtime linked in, the C
+# library shared, hardened), and as the release preset does (fully static).
+build_program bench -DBONDSCOPE_HARDEN=ON -DBONDSCOPE_LINK=runtime
+build_program bench-static -DBONDSCOPE_HARDEN=ON -DBONDSCOPE_LINK=static
+bondscope=$root/build/bench/bondscope
+bondscope_static=$root/build/bench-static/bondscope
+bsfixture=$root/build/bench/tests/fixture/bsfixture
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/bondscope-bench.XXXXXX")
 if ((keep)); then echo "inputs kept in $work"; else trap 'rm -rf "$work"' EXIT; fi
@@ -108,9 +120,11 @@ run_tool() {
     bondscope) "$bondscope" "$@" >/dev/null 2>&1 || true ;;
     cat) cat "$@" >/dev/null ;;
     # Both end with status 1 when they count no match.
-    rg) rg -c -a --no-mmap -e "$rg_pattern" "$@" >"$work/rg.out" 2>/dev/null || true ;;
+    rg) rg -c -a -e "$rg_pattern" "$@" >"$work/rg.out" 2>/dev/null || true ;;
+    rg-read) rg -c -a --no-mmap -e "$rg_pattern" "$@" >"$work/rg.out" 2>/dev/null || true ;;
     grep) grep -c -a -F "$sig" "$@" >"$work/grep.out" || true ;;
     card) for _ in $(seq 200); do "$bondscope" -ts "$root/sample/card.mcr" >/dev/null; done ;;
+    card-static) for _ in $(seq 200); do "$bondscope_static" -ts "$root/sample/card.mcr" >/dev/null; done ;;
     true) for _ in $(seq 200); do /bin/true >/dev/null; done ;;
   esac
   return 0
@@ -139,14 +153,18 @@ interleaved() {
 # Peak resident memory of one run, in KiB.
 peak_rss() { /usr/bin/time -f %M -o "$work/rss" "$bondscope" "$@" >/dev/null 2>&1 || true; cat "$work/rss"; }
 
-printf '\n%-12s %10s %10s %10s %10s %8s %8s %8s\n' input bondscope cat rg grep b/cat b/rg rss-KiB
+# Columns: seconds (medians) of bondscope, cat, ripgrep as users run it
+# (mapped), ripgrep reading (--no-mmap) and grep; bondscope's time as a ratio
+# to cat and to each ripgrep; its peak resident memory.
+printf '\n%-12s %9s %9s %9s %9s %9s %6s %6s %7s %8s\n' input bondscope cat rg rg-read grep b/cat b/rg b/rg-rd rss-KiB
 for f in $(for g in $sizes; do echo "random-${g}G"; done) saves-1G; do
   tools=("bondscope $work/$f" "cat $work/$f" "grep $work/$f")
-  ((have_rg)) && tools+=("rg $work/$f")
+  ((have_rg)) && tools+=("rg $work/$f" "rg-read $work/$f")
   mapfile -t t < <(interleaved "$runs" "${tools[@]}")
-  b=${t[0]} c=${t[1]} g=${t[2]} r=${t[3]:-0}
-  printf '%-12s %10.3f %10.3f %10.3f %10.3f %8.2f %8s %8s\n' "$f" "$b" "$c" "$r" "$g" \
-    "$(ratio "$b" "$c")" "$( ((have_rg)) && ratio "$b" "$r" || echo -)" "$(peak_rss "$work/$f")"
+  b=${t[0]} c=${t[1]} g=${t[2]} r=${t[3]:-0} rr=${t[4]:-0}
+  printf '%-12s %9.3f %9.3f %9.3f %9.3f %9.3f %6.2f %6s %7s %8s\n' "$f" "$b" "$c" "$r" "$rr" "$g" \
+    "$(ratio "$b" "$c")" "$( ((have_rg)) && ratio "$b" "$r" || echo -)" \
+    "$( ((have_rg)) && ratio "$b" "$rr" || echo -)" "$(peak_rss "$work/$f")"
 done
 
 echo
@@ -176,8 +194,9 @@ echo "dense-1G -ts peak rss $(peak_rss -ts "$work/dense-1G") KiB"
 
 # Start-up: 200 runs in one loop, against the same loop running /bin/true.
 echo
-mapfile -t t < <(interleaved "$runs" card true)
-printf 'card -ts, 200 runs %8.3f s  (%5.2f x /bin/true %.3f s)\n' "${t[0]}" "$(ratio "${t[0]}" "${t[1]}")" "${t[1]}"
+mapfile -t t < <(interleaved "$runs" card card-static true)
+printf 'card -ts, 200 runs, as the .deb ships it %8.3f s  (%5.2f x /bin/true %.3f s)\n' "${t[0]}" "$(ratio "${t[0]}" "${t[2]}")" "${t[2]}"
+printf 'card -ts, 200 runs, fully static         %8.3f s  (%5.2f x /bin/true)\n' "${t[1]}" "$(ratio "${t[1]}" "${t[2]}")"
 
 /usr/bin/time -f %M -o "$work/rss" "$bondscope" -ts "$work/sparse-8G" >/dev/null
 echo "sparse-8G -ts: peak rss $(cat "$work/rss") KiB, saves reported: $("$bondscope" "$work/sparse-8G" | grep -c '^$')"

@@ -204,9 +204,13 @@ int main(int argc, char** argv) {
   bondscope_web_kind(bondscope::source_kind_name(kind));
   bondscope::block_scanner scanner(*bytes, bondscope::kSaveSignature,
                                    bondscope::kSaveBlockSize);
+  std::string report;
   bondscope::for_each_save(
       scanner, {.title = options.show_title, .status = options.show_status},
-      hand_over);
+      report, [](const bondscope::save_summary& summary, std::string& text) {
+        hand_over(summary, text);
+        text.clear();
+      });
   bondscope_web_progress(static_cast<double>(counted.size),
                          static_cast<double>(counted.size));
   std::fclose(source);

@@ -59,7 +59,7 @@ void check_standard_output(const standard_output_identity& output,
 /// the source ("Destination is the same file as the source") or when its
 /// identity cannot be read ("NAME:" and the error text), and only then
 /// empties it.  A destination that did not exist is created.  The stream is
-/// unbuffered: the driver writes each save's report with one call, so a
+/// unbuffered: the driver writes whole saves' reports, a batch per call, so a
 /// failed write leaves whole saves behind it.
 std::FILE* open_destination(const std::string& path,
                             const file_identity& source);

@@ -30,12 +30,14 @@ struct command_line {
 command_line parse_command_line(int argc, const char* const* argv);
 
 /// The scan loop: each save block `scanner` finds, in the order of the
-/// source, decoded and its report formatted with `sections`, then handed to
-/// `each_save` with that report (valid only during the call).  The program
-/// writes each report; the web page's entry point hands it to the page.
-void for_each_save(block_scanner& scanner, report_sections sections,
-                   const std::function<void(const save_summary&,
-                                            const std::string&)>& each_save);
+/// source, decoded, its report formatted with `sections` and appended to
+/// `text`, then `save_done(summary, text)` called.  What `text` keeps from
+/// one save to the next is the caller's choice: the program lets reports
+/// gather into a batch it writes once the batch is full; the web page's
+/// entry point hands each report to the page and empties `text`.
+void for_each_save(
+    block_scanner& scanner, report_sections sections, std::string& text,
+    const std::function<void(const save_summary&, std::string&)>& save_done);
 
 /// Runs the whole program and returns its exit status.  Failures end the
 /// process through fatal() instead of returning.

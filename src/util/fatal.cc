@@ -28,6 +28,8 @@ void put_printable(const char* text, std::size_t n) {
   }
 }
 
+void (*g_fatal_flush)() = nullptr;
+
 void on_allocation_failure() { fatal("Fatal error in malloc()"); }
 
 }  // namespace
@@ -92,8 +94,16 @@ void report_message(const char* format, std::va_list args) {
   std::fputc('\n', stderr);
 }
 
+void set_fatal_flush(void (*flush)()) { g_fatal_flush = flush; }
+
 void fatal(const char* format, ...) {
   const int error_number = errno;
+  // Taken before it is called, so that a failure inside it cannot call it
+  // again.
+  if (void (*const flush)() = g_fatal_flush) {
+    g_fatal_flush = nullptr;
+    flush();
+  }
   // Report lines already written must come out before the message, also when
   // standard output is a file or a pipe.
   std::fflush(stdout);

@@ -39,7 +39,15 @@ const char* program_name();
 void report_message(const char* format, std::va_list args)
     BONDSCOPE_PRINTF(1, 0);
 
-/// Flushes standard output, reports `format` through report_message() and
+/// Registers `flush`, which fatal() calls before anything else, to write
+/// out what the program holds back (whole saves' reports collected for one
+/// write), so that a failure loses none of the saves found before it.  It
+/// must not call fatal(); a write that fails in it is ignored (the failure
+/// being reported matters more).  Null: nothing is held back.
+void set_fatal_flush(void (*flush)());
+
+/// Calls the registered flush (see set_fatal_flush()), flushes standard
+/// output, reports `format` through report_message() and
 /// exits with status 1, so every open stream is flushed on the way out.
 [[noreturn]] void fatal(const char* format, ...) BONDSCOPE_PRINTF(1, 2);
 

@@ -99,6 +99,33 @@ TEST(FatalDeathTest, Messages) {
       ExitedWithCode(1), stderr_is(""));
 }
 
+// What the program holds back is written first, and the message still
+// carries the error of the failure, whatever the flush did to errno.
+TEST(FatalDeathTest, HeldBackOutputFirst) {
+  EXPECT_EXIT(
+      {
+        set_program_name("prog");
+        set_fatal_flush([] {
+          std::fputs("held back\n", stderr);
+          errno = ENOSPC;
+        });
+        errno = EIO;
+        fatal("Fatal error in fread():");
+      },
+      ExitedWithCode(1),
+      stderr_is("held back\nprog: Fatal error in fread(): " + error_text(EIO) +
+                "\n"));
+  // Registered and then taken back: nothing is written.
+  EXPECT_EXIT(
+      {
+        set_program_name("prog");
+        set_fatal_flush([] { std::fputs("held back\n", stderr); });
+        set_fatal_flush(nullptr);
+        fatal("Invalid option");
+      },
+      ExitedWithCode(1), stderr_is("prog: Invalid option\n"));
+}
+
 // The error text follows only when the format itself ends in a colon.
 TEST(FatalDeathTest, ErrorText) {
   const std::string enoent = error_text(ENOENT);

@@ -47,13 +47,14 @@ leave_scratch() {
   fi
 }
 
-# make_card FILE: eight saves with titles and party figures, junk between
-# them and a last save cut short by the end of the file.  Its full -ts
-# report is about 8 KiB, more than one buffer of a C stream, and the file,
-# about 800 KiB, takes several reads of any sensible size, so reads fail
-# between the writes of saves too.
+# make_card FILE [SCALE]: eight saves with titles and party figures, junk
+# between them and a last save cut short by the end of the file.  Its full
+# -ts report is about 8 KiB, more than one buffer of a C stream, and the
+# file, about 800 KiB, takes several reads of any sensible size, so reads
+# fail between the writes of saves too.  SCALE (default 1) multiplies the
+# junk: 20 makes a card of about 14 MiB, which is mapped rather than read.
 make_card() {
-  local i
+  local i scale=${2:-1}
   for i in 1 2 3 4 5 6 7 8; do
     echo save
     echo "  title-text Tide Ledger $i"
@@ -64,7 +65,7 @@ make_card() {
     echo "  battle 9 8 7 $i"
     [ "$i" = 8 ] && echo "  cut 5000"
     echo end
-    echo "junk $((i * 19937)) $i"
+    echo "junk $((i * 19937 * scale)) $i"
   done | "$bsfixture" "$1" || exit 2
 }
 

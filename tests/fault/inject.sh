@@ -28,6 +28,13 @@
 #   - the "same" runs never succeed: when the program cannot tell the two
 #     files apart it must refuse rather than go on.
 #
+# All of it runs four times: on a card of about 800 KiB, which is mapped;
+# on the same card with every mmap of it failing, so that it is read into a
+# buffer instead; on 120 saves back to back, whose report is written in
+# several pieces; and on a card of about 14 MiB, which is mapped a window at
+# a time.  Then, on the large card, window N fails to map and the first read
+# after it fails too: the read path's message, whole saves written.
+#
 # strace's -P keeps the injection and its counting to calls on the card and
 # the report files, so the dynamic loader's calls before main are never
 # failed.  Linux only; skipped when strace is missing or cannot trace.
@@ -41,16 +48,26 @@ enter_scratch inject
 if ! strace -qq -o /dev/null -e inject=getpid:error=EIO:when=1 true 2>strace.probe; then
   skip "strace cannot trace or inject here (ptrace not permitted?): $(head -n 1 strace.probe)"
 fi
-card=$scratch/card.bin
 out=$scratch/out.txt
-make_card "$card"
-cp "$card" card.copy
 
-full_report "$card"
-if [ "${#save_ends[@]}" != 9 ]; then
-  echo "FAILED: the clean report holds $((${#save_ends[@]} - 1)) saves, not 8"
-  exit 1
-fi
+# use_card FILE [SCALE]: makes the card the runs read (make_card) and its
+# full report.
+use_card() {
+  card=$1
+  make_card "$card" "${2:-1}"
+  use_made_card 8
+}
+
+# use_made_card SAVES: the card in $card is the one the runs read; its full
+# report must hold SAVES saves.
+use_made_card() {
+  cp "$card" card.copy
+  full_report "$card"
+  if [ "${#save_ends[@]}" != $(($1 + 1)) ]; then
+    echo "FAILED: the clean report holds $((${#save_ends[@]} - 1)) saves, not $1"
+    exit 1
+  fi
+}
 
 # run SCENARIO [STRACE OPTIONS...]: one run of SCENARIO under strace with the
 # given options; leaves the program's status in $status, its standard error
@@ -58,7 +75,7 @@ fi
 run() {
   local scenario=$1
   shift
-  local trace=(strace -f -qq -o trace.txt -P "$card" -P "$out" "$@" --)
+  local trace=(strace -f -qq -o trace.txt -P "$card" -P "$out" "${always[@]}" "$@" --)
   rm -f "$out"
   case $scenario in
     file) "${trace[@]}" "$bondscope" -ts "$card" "$out" >stdout.txt 2>err.txt ;;
@@ -127,49 +144,102 @@ check() {
   esac
 }
 
+# inject_each_call LABEL NEEDED...: every scenario on the card in use, every
+# call failing in turn; a clean "file" run must make each NEEDED call.
+inject_each_call() {
+  local label=$1 scenario call n limit needed summary calls
+  shift
+  for scenario in file stdout same same-out; do
+    # The system calls this scenario makes on the card and the report, from a
+    # clean traced run.
+    what="$scenario, no injection"
+    run "$scenario"
+    check "$scenario"
+    mapfile -t calls < <(sed -nE 's/^[0-9]+ +([a-z0-9_]+)\(.*/\1/p' trace.txt | sort -u)
+    cp trace.txt clean-trace.txt
+    if [ "$scenario" = file ]; then
+      for needed in "$@"; do
+        if ! printf '%s\n' "${calls[@]}" | grep -qx "$needed"; then
+          echo "FAILED: the clean run made no $needed call on the card or report:"
+          cat trace.txt
+          exit 1
+        fi
+      done
+    fi
+    summary=()
+    for call in "${calls[@]}"; do
+      # A call that fails in every run already is not failed once more.
+      [[ " ${always[*]} " == *" inject=$call:"* ]] && continue
+      # Enough for every call the clean run made and a few retries; a loop
+      # that goes on past it is a program that retries for ever.
+      limit=$(($(grep -cE "^[0-9]+ +$call\(" clean-trace.txt) * 2 + 10))
+      n=1
+      while :; do
+        what="$scenario, $call number $n failing with EIO"
+        run "$scenario" -e inject="$call:error=EIO:when=$n"
+        total_runs=$((total_runs + 1))
+        if ! grep -qE "^[0-9]+ +$call\(.*\(INJECTED\)" trace.txt; then
+          break
+        fi
+        check "$scenario"
+        if [ "$n" -ge "$limit" ]; then
+          fail "still making $call calls after $limit failures"
+          break
+        fi
+        n=$((n + 1))
+      done
+      summary+=("$call x$((n - 1))")
+    done
+    printf '%-6s %-8s %s\n' "$label" "$scenario:" "${summary[*]}"
+  done
+}
+
 started=$SECONDS
 total_runs=0
-for scenario in file stdout same same-out; do
-  # The system calls this scenario makes on the card and the report, from a
-  # clean traced run.
-  what="$scenario, no injection"
-  run "$scenario"
-  check "$scenario"
-  mapfile -t calls < <(sed -nE 's/^[0-9]+ +([a-z0-9_]+)\(.*/\1/p' trace.txt | sort -u)
-  cp trace.txt clean-trace.txt
-  if [ "$scenario" = file ]; then
-    for needed in openat read write; do
-      if ! printf '%s\n' "${calls[@]}" | grep -qx "$needed"; then
-        echo "FAILED: the clean run made no $needed call on the card or report:"
-        cat trace.txt
-        exit 1
-      fi
-    done
+# Injections made in every run besides the one under test: none, or every
+# mmap of the card failing, so that the source reads it instead.
+always=()
+# The card of about 800 KiB, mapped whole.
+use_card "$scratch/card.bin"
+inject_each_call mapped openat mmap write
+# The same card read: a failed mmap must carry on with reads and lose
+# nothing, and every call of the reads may fail in turn.
+always=(-e inject=mmap:error=ENODEV)
+inject_each_call read openat pread64 write
+always=()
+# 120 saves back to back: a report of about 150 KiB, written in several
+# batches, so that writes fail between batches too.
+card=$scratch/dense-card.bin
+for i in $(seq 120); do
+  printf 'save\n  title-text Dense %d\n  char 1 level %d hp %d\n  talk %d 1 2 3\nend\n' \
+    "$i" "$((i % 99 + 1))" "$((i * 7))" "$((i % 256))"
+done | "$bsfixture" "$card" || exit 2
+use_made_card 120
+inject_each_call dense openat mmap write
+# One of about 14 MiB, mapped a window at a time.
+use_card "$scratch/large-card.bin" 20
+inject_each_call large openat mmap write
+
+# And when the reads that take over fail too: the read path's message, whole
+# saves written.  Window N fails to map, then the first read fails.
+n=1
+while :; do
+  what="large, mmap number $n failing, then the first read"
+  run file -e inject=mmap:error=ENOMEM:when=$n -e inject=pread64:error=EIO:when=1
+  total_runs=$((total_runs + 1))
+  grep -qE '^[0-9]+ +mmap\(.*\(INJECTED\)' trace.txt || break
+  if [ "$status" != 1 ] || [[ $(<err.txt) != "$bondscope: Fatal error in fread(): Input/output error" ]]; then
+    fail "not the read path's message for a failed read"
+  else
+    check file
   fi
-  summary=()
-  for call in "${calls[@]}"; do
-    # Enough for every call the clean run made and a few retries; a loop
-    # that goes on past it is a program that retries for ever.
-    limit=$(($(grep -cE "^[0-9]+ +$call\(" clean-trace.txt) * 2 + 10))
-    n=1
-    while :; do
-      what="$scenario, $call number $n failing with EIO"
-      run "$scenario" -e inject="$call:error=EIO:when=$n"
-      total_runs=$((total_runs + 1))
-      if ! grep -qF '(INJECTED)' trace.txt; then
-        break
-      fi
-      check "$scenario"
-      if [ "$n" -ge "$limit" ]; then
-        fail "still making $call calls after $limit failures"
-        break
-      fi
-      n=$((n + 1))
-    done
-    summary+=("$call x$((n - 1))")
-  done
-  printf '%-8s %s\n' "$scenario:" "${summary[*]}"
+  n=$((n + 1))
 done
+if [ "$n" -lt 3 ]; then
+  echo "FAILED: the large card took $((n - 1)) mmap calls; it is meant to take several windows"
+  exit 1
+fi
+printf 'large    mmap then read failing: %d runs\n' "$((n - 1))"
 printf '%d runs in %d s\n' "$total_runs" "$((SECONDS - started))"
 
 if [ "$failures" != 0 ]; then

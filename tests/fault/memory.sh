@@ -16,7 +16,8 @@
 #
 # A coarse pass over 1 MiB to 16 MiB finds where runs start to reach main
 # and where they all succeed; a fine pass then steps through that window
-# 4 KiB at a time, to a destination and to standard output.  Native Linux
+# 4 KiB at a time, to a destination and to standard output.  Then the same
+# for a card large enough to be mapped (16 KiB steps).  Native Linux
 # builds without sanitizers only (a sanitizer reserves terabytes of address
 # space up front).
 set -u
@@ -101,33 +102,49 @@ try() {
   seen[$outcome]=$((${seen[$outcome]:-0} + 1))
 }
 
+# limit_passes LABEL STEP: the coarse pass, then the fine one in steps of
+# STEP KiB, on the card in use.
+limit_passes() {
+  local low high last_loader first_full kib scenario
+  # Coarse: the last limit that stops in the loader and the first from which
+  # every larger one succeeds bound the window worth stepping through.
+  low=1024
+  high=16384
+  last_loader=$low
+  first_full=""
+  for ((kib = low; kib <= high; kib += 256)); do
+    try "$kib" file
+    case $outcome in
+      loader) last_loader=$kib first_full="" ;;
+      full) [ -n "$first_full" ] || first_full=$kib ;;
+      *) first_full="" ;;
+    esac
+  done
+  if [ -z "$first_full" ]; then
+    echo "FAILED: $1: even $high KiB of address space is not enough for a full run"
+    exit 1
+  fi
+  printf '%s: the loader fails up to %d KiB, every run succeeds from %d KiB\n' \
+    "$1" "$last_loader" "$first_full"
+  for scenario in file stdout; do
+    for ((kib = last_loader; kib <= first_full; kib += $2)); do
+      try "$kib" "$scenario"
+    done
+  done
+}
+
 started=$SECONDS
 runs=0
-# Coarse: the last limit that stops in the loader and the first from which
-# every larger one succeeds bound the window worth stepping through.
-low=1024
-high=16384
-last_loader=$low
-first_full=""
-for ((kib = low; kib <= high; kib += 256)); do
-  try "$kib" file
-  case $outcome in
-    loader) last_loader=$kib first_full="" ;;
-    full) [ -n "$first_full" ] || first_full=$kib ;;
-    *) first_full="" ;;
-  esac
-done
-if [ -z "$first_full" ]; then
-  echo "FAILED: even $high KiB of address space is not enough for a full run"
-  exit 1
-fi
-printf 'coarse: the loader fails up to %d KiB, every run succeeds from %d KiB\n' \
-  "$last_loader" "$first_full"
-for scenario in file stdout; do
-  for ((kib = last_loader; kib <= first_full; kib += 4)); do
-    try "$kib" "$scenario"
-  done
-done
+# The card of about 800 KiB, which is read into a buffer.
+limit_passes read 4
+# One of about 14 MiB, which is mapped a window at a time: where a window
+# cannot be mapped the source carries on with reads, which must fail as
+# cleanly.
+source_name=large-$source_name
+make_card "$source_name" 20
+cp "$source_name" card.copy
+full_report "$source_name"
+limit_passes mapped 16
 printf '%d runs in %d s: %d stopped in the loader, %d ran out of memory, %d succeeded\n' \
   "$runs" "$((SECONDS - started))" "${seen[loader]:-0}" "${seen[oom]:-0}" \
   "${seen[full]:-0}"

@@ -337,44 +337,41 @@ function download(bytes, name, type) {
 
 // --- Scanning ------------------------------------------------------------------
 
-// The worker is started from the page's own copy of its script, so the page
-// needs no server; the program inside it is compiled once and serves every
-// scan.  A new set of files while a scan runs ends that worker and starts
-// another.
+// Each file is scanned in a worker of its own, started from the page's own
+// copy of its script, so the page needs no server.  A worker that has
+// scanned is ended, never given another file: a worker kept for scan after
+// scan of large files was seen to stall, its reads of the next file never
+// answered.  The next worker is started while a file is scanned, so it has
+// compiled the program by the time it is needed.  A new set of files while
+// a scan runs ends that scan's worker.
 const workerUrl = URL.createObjectURL(
   new Blob([$('worker-source').textContent], { type: 'text/javascript' }),
 );
-let worker = null;
+let spare = null; // started, not yet given a file
+let active = null; // scanning a file
 let scanId = 0;
 let current = []; // the files shown: [{file, label}]
 let views = [];
+let started = 0;
 
-function startWorker() {
-  worker = new Worker(workerUrl);
-  worker.onmessage = onWorkerMessage;
-  worker.onerror = (event) => {
-    event.preventDefault();
-    onWorkerMessage({ data: { type: 'broken', id: scanId, message: event.message || 'worker error' } });
-  };
+function takeWorker() {
+  const worker = spare || new Worker(workerUrl);
+  spare = new Worker(workerUrl);
+  return worker;
 }
 
 function setState(state) {
   document.body.dataset.state = state;
 }
 
-let started = 0;
-let scanning = false; // a scan is under way in the worker
-
 function scan(files, startedAt = performance.now()) {
   current = files;
   started = startedAt;
   scanId += 1;
-  if (worker !== null && scanning) {
-    worker.terminate();
-    worker = null;
+  if (active !== null) {
+    active.terminate();
+    active = null;
   }
-  if (worker === null) startWorker();
-  scanning = true;
   views = files.map(({ file, label }, index) => new FileView(file, label, index));
   ui.files.replaceChildren(...views.map((view) => view.section));
   // One file: the page's summary above says all its own would.
@@ -383,81 +380,71 @@ function scan(files, startedAt = performance.now()) {
   ui.progress.hidden = false;
   ui.progress.removeAttribute('value');
   ui.summary.classList.remove('error');
-  showReading(0);
-  worker.postMessage({
-    type: 'scan',
-    id: scanId,
-    files: files.map(({ file }) => file),
-    titleLine: ui.titleLine.checked,
-    statusTable: ui.statusTable.checked,
-  });
+  scanFile(scanId, 0, { titleLine: ui.titleLine.checked, statusTable: ui.statusTable.checked });
+}
+
+// Scans file `index` of scan `id`, then the next: a file that fails stops
+// none of the others.
+function scanFile(id, index, sections) {
+  if (id !== scanId) return;
+  if (index >= views.length) {
+    finishAll();
+    return;
+  }
+  const view = views[index];
+  const worker = takeWorker();
+  active = worker;
+  const next = (failure) => {
+    worker.terminate();
+    if (id !== scanId) return;
+    active = null;
+    view.finish(failure);
+    scanFile(id, index + 1, sections);
+  };
+  worker.onmessage = (event) => {
+    if (id !== scanId) return;
+    const m = event.data;
+    if (m.type === 'saves') {
+      view.addSaves(m.saves);
+    } else if (m.type === 'kind') {
+      view.setKind(m.kind);
+    } else if (m.type === 'progress') {
+      ui.progress.max = Math.max(m.size, 1);
+      ui.progress.value = m.position;
+      showReading(index, m.position, m.size);
+    } else if (m.type === 'file') {
+      if (m.failure !== undefined) {
+        next(text('stopped', [m.failure]));
+      } else if (m.exitCode !== 0) {
+        next(m.message || text('failedStatus', [m.exitCode]));
+      } else {
+        next(null);
+      }
+    }
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    if (id === scanId) next(text('stopped', [event.message || 'worker error']));
+  };
+  view.section.dataset.state = 'scanning';
+  setText(view.summary, 'reading', view.file.name);
+  ui.progress.removeAttribute('value');
+  showReading(index);
+  worker.postMessage({ file: view.file, ...sections });
 }
 
 function showReading(index, position, size) {
   const view = views[index];
-  if (position === undefined) {
-    if (views.length === 1) {
-      setText(ui.summary, 'reading', view.file.name);
-    } else {
-      setText(ui.summary, 'readingOf', view.file.name, index + 1, views.length);
-    }
-  } else {
+  if (position !== undefined) {
     setText(ui.summary, 'readingProgress', view.file.name, { mib: position }, { mib: size }, view.reports.length);
-  }
-}
-
-function onWorkerMessage(event) {
-  const m = event.data;
-  if (m.id !== scanId) return;
-  const view = views[m.index];
-  switch (m.type) {
-    case 'start':
-      view.section.dataset.state = 'scanning';
-      setText(view.summary, 'reading', view.file.name);
-      ui.progress.removeAttribute('value');
-      showReading(m.index);
-      break;
-    case 'kind':
-      view.setKind(m.kind);
-      break;
-    case 'saves':
-      view.addSaves(m.saves);
-      break;
-    case 'progress':
-      ui.progress.max = Math.max(m.size, 1);
-      ui.progress.value = m.position;
-      showReading(m.index, m.position, m.size);
-      break;
-    case 'file':
-      if (m.failure !== undefined) {
-        view.finish(text('stopped', [m.failure]));
-      } else if (m.exitCode !== 0) {
-        view.finish(m.message || text('failedStatus', [m.exitCode]));
-      } else {
-        view.finish(null);
-      }
-      break;
-    case 'broken':
-      // The worker itself failed: every file not yet finished says so.
-      // The next scan starts another.
-      worker.terminate();
-      worker = null;
-      if (views.length === 0) break;
-      for (const v of views) {
-        if (['waiting', 'scanning'].includes(v.section.dataset.state)) v.finish(text('stopped', [m.message]));
-      }
-      finishAll();
-      break;
-    case 'done':
-      finishAll();
-      break;
-    default:
-      break;
+  } else if (views.length === 1) {
+    setText(ui.summary, 'reading', view.file.name);
+  } else {
+    setText(ui.summary, 'readingOf', view.file.name, index + 1, views.length);
   }
 }
 
 function finishAll() {
-  scanning = false;
   ui.progress.hidden = true;
   const failed = views.filter((v) => v.section.dataset.state === 'failed').length;
   if (views.length === 1) {
@@ -555,5 +542,5 @@ window.addEventListener('drop', async (event) => {
 });
 
 setLanguage(initialLanguage(), false);
-startWorker();
+spare = new Worker(workerUrl);
 setState('ready');

@@ -373,11 +373,13 @@ async function main() {
     });
     await step('a new pick while a scan runs replaces it', async () => {
       const long = work('long.bin');
-      const built = spawnSync(options.bsfixture, [long], { input: 'junk 67108864 41\nsave\n  name 3 B4\nend\n' });
+      const built = spawnSync(options.bsfixture, [long], { input: 'junk 134217728 41\nsave\n  name 3 B4\nend\n' });
       assert.equal(built.status, 0, built.stderr.toString());
       await expectScan(page);
       await page.setInputFiles('#file', long);
-      await page.waitForFunction(() => document.getElementById('summary').textContent.startsWith('Reading long.bin'));
+      // The page starts a scan in the picker's change handler: it is under
+      // way now, and far from done.
+      assert.match(await page.textContent('#summary'), /^Reading long\.bin/);
       const shown = await give(page, card);
       expectShown(shown, 'card.mcr', false, true);
       fs.rmSync(long);
