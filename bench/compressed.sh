@@ -4,8 +4,8 @@
 #   bench/compressed.sh [--runs N] [--keep]
 #
 # bench.sh runs this as its last section; it also runs on its own.  It
-# builds the program as bench.sh does (the release preset's static link) if
-# needed, makes its inputs in a temporary folder (removed afterwards unless
+# builds the program as bench.sh builds its static one (in
+# build/bench-static, as the release preset links it) if needed, makes its inputs in a temporary folder (removed afterwards unless
 # --keep) and prints:
 #
 #   saves-1G.gz  1 GiB of random bytes with 8 saves planted in it, gzipped:
@@ -31,10 +31,10 @@ while (($#)); do
 done
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build/bench
+build=$root/build/bench-static
 if [[ ! -x $build/bondscope || ! -x $build/tests/fixture/bsfixture ]] ||
    [[ -n $(find "$root/src" "$root/tests/fixture" -newer "$build/bondscope" -name '*.cc' -o -newer "$build/bondscope" -name '*.h' | head -1) ]]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBONDSCOPE_BUILD_TESTS=ON -DBONDSCOPE_LINK=static >/dev/null
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBONDSCOPE_BUILD_TESTS=ON -DBONDSCOPE_HARDEN=ON -DBONDSCOPE_LINK=static >/dev/null
   cmake --build "$build" -j 2 --target bondscope bsfixture >/dev/null
 fi
 bondscope=$build/bondscope
