@@ -209,3 +209,8 @@ if ((profile)); then
   callgrind_annotate --inclusive=yes "$work/cg.out" 2>/dev/null |
     grep -E 'find_signature|next_block|decode_save_block|format_report|write_affection|write_title|write_status|fread|fwrite|main' | head -12
 fi
+
+# Compressed inputs (gzip against gzip -dc, a zip member of 1 GiB): a script
+# of its own, which also runs alone.
+echo
+bash "$root/bench/compressed.sh" --runs "$runs"

@@ -32,6 +32,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Self-contained executables: no libgcc_s_seh-1.dll, libstdc++-6.dll or
 # libwinpthread-1.dll to ship beside them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# zlib (Debian: libz-mingw-w64-dev) likewise: its archive, never zlib1.dll.
+set(ZLIB_USE_STATIC_LIBS ON)
 
 # Run what is built here through Wine (wine64 on Debian), with a Wine prefix
 # of its own in the build folder; see wine-run.sh.  A caller may set its own

@@ -4,7 +4,8 @@
 # installs packages; the README's two set-up commands and CI call it.
 #
 #   build   building the program and showing the sample's report:
-#           cmake, g++, make (iconv is in libc-bin, on every Debian system)
+#           cmake, g++, make, zlib's headers and library (iconv is in
+#           libc-bin, on every Debian system)
 #   test    everything the test command (tests/run-all.sh) needs; includes
 #           build
 #
@@ -15,11 +16,12 @@
 # names.
 set -euo pipefail
 
-build=(cmake g++ make)
+build=(cmake g++ make zlib1g-dev)
 test=(
   "${build[@]}"
   libgtest-dev googletest xxd # unit tests; GoogleTest's sources for Windows
-  g++-mingw-w64-x86-64 wine wine64 # the Windows build, tested under Wine
+  g++-mingw-w64-x86-64 libz-mingw-w64-dev # the Windows build and its zlib
+  wine wine64 # the Windows build's tests
   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf # the ARM builds and the
   g++-s390x-linux-gnu qemu-user # big-endian one, tested under qemu-user
   clang libclang-rt-14-dev # the fuzzers

@@ -35,12 +35,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/run.h"
 #include "report/report.h"
 #include "save/save_block.h"
 #include "scan/block_scanner.h"
+#include "scan/open_source.h"
 #include "scan/stream_source.h"
 #include "util/fatal.h"
 
@@ -81,6 +83,12 @@ EM_JS(int, bondscope_web_read, (unsigned char* buffer, std::size_t length), {
           callUserCallback(function() { wakeUp(count); });
         });
   });
+});
+
+// Which kind of file is read: "plain file", "zip archive", "gzip file" or
+// "chunked zlib file".
+EM_JS(void, bondscope_web_kind, (const char* kind), {
+  if (Module["onKind"]) Module["onKind"](UTF8ToString(kind));
 });
 
 EM_JS(void, bondscope_web_progress, (double position, double size), {
@@ -185,10 +193,17 @@ int main(int argc, char** argv) {
 
   // Every read is a round trip to the page's reader, the module sleeping and
   // resuming; four MiB at a time keeps those few.
-  bondscope::stream_source bytes(source, kReadBuffer);
-  bondscope::block_scanner scanner(bytes, bondscope::kSaveSignature,
+  bondscope::stream_source raw(source, kReadBuffer);
+  // Known before the first read, which telling the kind of file makes.
+  counted.size = raw.size();
+  // Zip archives, gzip files and chunked zlib files are read decompressed,
+  // as by the program; the page hears which kind of file it is.
+  bondscope::source_kind kind = bondscope::source_kind::plain;
+  const std::unique_ptr<bondscope::byte_source> bytes =
+      bondscope::open_source_bytes(raw, path, &kind);
+  bondscope_web_kind(bondscope::source_kind_name(kind));
+  bondscope::block_scanner scanner(*bytes, bondscope::kSaveSignature,
                                    bondscope::kSaveBlockSize);
-  counted.size = scanner.size();
   std::string report;
   bondscope::for_each_save(
       scanner, {.title = options.show_title, .status = options.show_status},

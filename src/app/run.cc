@@ -9,6 +9,7 @@
 #include "report/report.h"
 #include "save/save_block.h"
 #include "scan/block_scanner.h"
+#include "scan/open_source.h"
 #include "scan/source_for_file.h"
 #include "util/fatal.h"
 #include "util/printable.h"
@@ -188,7 +189,12 @@ int run(int argc, const char* const* argv) {
   standard_output_identity standard_output;
   if (to_standard_output) standard_output = identify_standard_output();
   std::FILE* in = open_source(options.source);
-  std::unique_ptr<byte_source> bytes = open_byte_source(in);
+  std::unique_ptr<byte_source> raw = open_byte_source(in);
+  // A compressed input (zip, gzip, chunked zlib) is told by its first bytes
+  // and read decompressed; its first header is read here, so an input
+  // refused at once (an encrypted first member) leaves the destination
+  // untouched.
+  std::unique_ptr<byte_source> bytes = open_source_bytes(*raw, options.source);
   block_scanner scanner(*bytes, kSaveSignature, kSaveBlockSize);
   const file_identity source = source_identity(in, options.source);
   std::FILE* out = stdout;
@@ -201,7 +207,8 @@ int run(int argc, const char* const* argv) {
   report_saves(scanner, out,
                {.title = options.show_title, .status = options.show_status});
 
-  bytes.reset();    // unmaps what is mapped before the file is closed
+  bytes.reset();    // the decompressing source, if any, before the raw one
+  raw.reset();      // unmaps what is mapped before the file is closed
   std::fclose(in);  // nothing was written to it; a failure here loses nothing
   if (out != stdout && std::fclose(out) != 0) fatal("Fatal error in fwrite():");
   return 0;

@@ -27,13 +27,15 @@ cmake --build --preset fuzz
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-for target in fuzz_find_signature fuzz_decode_report; do
+for target in fuzz_find_signature fuzz_decode_report fuzz_decompress; do
   findings=build/fuzz/findings/$target
   mkdir -p "$scratch/$target" "$findings"
   cp tests/fuzz/corpus/$target/* "$scratch/$target/"
   extra=()
   # A save block is 8192 bytes; longer inputs are cut to it anyway.
   [ $target = fuzz_decode_report ] && extra+=(-max_len=8192)
+  # Archives of a few saves; a small one may still inflate to much more.
+  [ $target = fuzz_decompress ] && extra+=(-max_len=24576)
   echo "== $target: ${seconds}s"
   # Slow inputs (long data for the search) get less of the time than the
   # many quick ones.

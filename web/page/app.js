@@ -191,6 +191,14 @@ function describeChart(root) {
 
 // --- Files -------------------------------------------------------------------
 
+// The kinds of file the program reads decompressed, as it names them, and
+// the text that says so; a plain file needs no word.
+const kFileKinds = {
+  'zip archive': 'readZip',
+  'gzip file': 'readGzip',
+  'chunked zlib file': 'readChunkedZlib',
+};
+
 // One file of the current set: where it is shown and what it gave.
 class FileView {
   constructor(file, label, index) {
@@ -228,9 +236,20 @@ class FileView {
     downloadsLabel.setAttribute('aria-hidden', 'true');
     setText(downloadsLabel, 'downloads');
     this.downloads.append(downloadsLabel, sjisButton, utf8Button);
+    // A compressed file says how it was read.
+    this.kind = document.createElement('p');
+    this.kind.className = 'file-kind';
+    this.kind.hidden = true;
     this.saves = document.createElement('div');
     this.saves.className = 'saves';
-    this.section.append(heading, this.summary, this.downloads, this.saves);
+    this.section.append(heading, this.summary, this.kind, this.downloads, this.saves);
+  }
+
+  // The kind of file the program found, by its first bytes.
+  setKind(kind) {
+    const key = kFileKinds[kind];
+    this.kind.hidden = key === undefined;
+    if (key !== undefined) setText(this.kind, key);
   }
 
   addSaves(saves) {
@@ -387,6 +406,8 @@ function scanFile(id, index, sections) {
     const m = event.data;
     if (m.type === 'saves') {
       view.addSaves(m.saves);
+    } else if (m.type === 'kind') {
+      view.setKind(m.kind);
     } else if (m.type === 'progress') {
       ui.progress.max = Math.max(m.size, 1);
       ui.progress.value = m.position;

@@ -28,6 +28,8 @@
  *                  names: four Uint8Arrays (Shift-JIS, affection order),
  *                  talk: four numbers, battle: four numbers}
  *   onProgress(position, size)  bytes read so far, every few MiB
+ *   onKind(kind)   the kind of file, before its first save: "plain file",
+ *                  "zip archive", "gzip file" or "chunked zlib file"
  * Resolves to {exitCode, message}: the program's exit status and its lines
  * on standard error.
  */
@@ -53,6 +55,7 @@ async function runScan(options) {
     },
     onSave: options.onSave,
     onProgress: options.onProgress,
+    onKind: options.onKind,
     readPiece: pieceReader(options.file),
     // The program always ends in exit(), at once or after it has slept.
     onExit: ended,

@@ -30,6 +30,9 @@ const kTexts = {
     saves: (count, name, bytes, plural) =>
       `${count} ${plural ? 'saves' : 'save'} in ${name} (${bytes} bytes).`,
     noSaves: (name, bytes) => `No saves in ${name} (${bytes} bytes).`,
+    readZip: 'A zip archive: each member was searched as a file of its own.',
+    readGzip: 'A gzip file: its decompressed data was searched.',
+    readChunkedZlib: 'A compressed save file (chunked zlib): its decompressed data was searched.',
     firstShown: (shown) =>
       `The first ${shown} are shown; the downloads hold every report.`,
     stopped: (message) => `The scan stopped: ${message}`,
@@ -72,6 +75,9 @@ const kTexts = {
     waiting: '順番待ち…',
     saves: (count, name, bytes) => `${name}（${bytes} バイト）にセーブが ${count} 件あります。`,
     noSaves: (name, bytes) => `${name}（${bytes} バイト）にセーブはありません。`,
+    readZip: 'zip アーカイブです。メンバーをひとつずつ別のファイルとして検索しました。',
+    readGzip: 'gzip ファイルです。展開したデータを検索しました。',
+    readChunkedZlib: '圧縮セーブファイル（チャンク zlib）です。展開したデータを検索しました。',
     firstShown: (shown) =>
       `表示は最初の ${shown} 件までです。ダウンロードにはすべてのレポートが入っています。`,
     stopped: (message) => `読み込みが止まりました: ${message}`,

@@ -11,6 +11,8 @@
 // Message in:   {file, titleLine, statusTable}
 // Messages out: {type: 'saves', saves: [...]}        in order, a batch at a time
 //               {type: 'progress', position, size}
+//               {type: 'kind', kind}                 what kind of file it is (see
+//                                                    scan-core.js), before its saves
 //               {type: 'file', exitCode, message}    the program ended
 //               {type: 'file', failure}              the worker could not run it
 'use strict';
@@ -52,6 +54,9 @@ self.onmessage = async (event) => {
       onSave(save) {
         batch.push(save);
         if (batch.length >= kBatch) flush();
+      },
+      onKind(kind) {
+        self.postMessage({ type: 'kind', kind });
       },
       onProgress(position, size) {
         flush();

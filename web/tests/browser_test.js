@@ -189,6 +189,10 @@ async function main() {
   build('wide.bin', 'wide-names.recipe');
   build('none.bin', 'no-saves.recipe');
   build('slot2.bin', 'several.recipe');
+  build('cards.zip', 'zipped.recipe');
+  build('card.srm', 'compressed-save.recipe');
+  build('card.gz', 'gzipped.recipe');
+  build('members.gz', 'gzipped-members.recipe');
   const work = (name) => path.join(options.work, name);
   const card = work('card.mcr');
 
@@ -273,6 +277,44 @@ async function main() {
       assert.equal(shown.summary, 'No saves in none.bin (20,009 bytes).');
       assert.equal(shown.reports.length, 0);
       assert.equal(shown.files[0].downloads, false, 'nothing to download');
+    });
+    await step('a zipped card and a compressed save file, dropped', async () => {
+      // Read decompressed, as by the program: the same reports as the native
+      // program's, and a line that says what kind of file each is.
+      const files = ['cards.zip', 'card.srm', 'card.gz'].map((name) => ({
+        name,
+        bytes: [...fs.readFileSync(work(name))],
+      }));
+      await expectScan(page);
+      await page.evaluate((given) => {
+        const transfer = new DataTransfer();
+        for (const f of given) transfer.items.add(new File([new Uint8Array(f.bytes)], f.name));
+        window.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, cancelable: true }));
+      }, files);
+      const shown = await waitForScan(page);
+      assert.equal(shown.state, 'done', shown.summary);
+      assert.deepEqual(shown.files.map((f) => f.state), ['done', 'done', 'done']);
+      shown.files.forEach((f, i) => expectFile(f, files[i].name, true, true));
+      assert.deepEqual(
+        shown.files.map((f) => f.kind),
+        [
+          'A zip archive: each member was searched as a file of its own.',
+          'A compressed save file (chunked zlib): its decompressed data was searched.',
+          'A gzip file: its decompressed data was searched.',
+        ],
+      );
+      assert.deepEqual(shown.files.map((f) => f.reports.length), [2, 2, 2]);
+      // A plain file says nothing of its kind.
+      assert.equal((await give(page, card)).files[0].kind, '');
+      // The browser's decompression reads one gzip member: a file of
+      // several fails with a message that says so, after the first's saves.
+      const members = await give(page, work('members.gz'));
+      assert.equal(members.state, 'failed');
+      assert.equal(
+        members.files[0].summary,
+        'bondscope: members.gz: Damaged gzip file, or one of several members, which only the program reads',
+      );
+      assert.equal(members.files[0].reports.length, 1);
     });
     await step('several files dropped, one the program cannot open', async () => {
       // A dropped item can carry any name; this one has none, and the

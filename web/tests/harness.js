@@ -101,6 +101,7 @@ async function shownState(page) {
       label: section.querySelector('h2').textContent,
       state: section.dataset.state,
       summary: section.querySelector('.file-summary').textContent,
+      kind: section.querySelector('.file-kind:not([hidden])')?.textContent || '',
       reports: reports(section),
       charts: charts(section),
       downloads: !section.querySelector('.downloads').hidden,
