@@ -61,21 +61,66 @@ done
 # A name given twice (a group inside another) is installed once.
 mapfile -t missing < <(printf '%s\n' ${missing[@]+"${missing[@]}"} |
   awk 'NF && !seen[$0]++')
-if ((${#missing[@]} == 0)); then
+as_root=()
+if ((EUID != 0)); then
+  as_root=(sudo)
+fi
+
+# The cross builds link zlib too, and Debian 12 packages no zlib for its
+# cross compilers; a foreign architecture's zlib1g-dev cannot be installed
+# beside the host's either (it must be the very same version, and drags in
+# that architecture's C library).  So the test group fetches zlib1g-dev of
+# each cross target from the archive and unpacks it, unmanaged, under
+# CROSS_ZLIB/TRIPLE, where cmake/linux-cross.cmake looks for it.
+cross_zlib=/opt/bondscope-cross
+cross_targets=()
+for group in "$@"; do
+  [ "$group" = test ] &&
+    cross_targets=(arm64:aarch64-linux-gnu armhf:arm-linux-gnueabihf
+      s390x:s390x-linux-gnu)
+done
+cross_missing=()
+for target in ${cross_targets[@]+"${cross_targets[@]}"}; do
+  triple=${target#*:}
+  [ -f "$cross_zlib/$triple/usr/lib/$triple/libz.a" ] ||
+    cross_missing+=("$target")
+done
+
+if ((${#missing[@]} == 0 && ${#cross_missing[@]} == 0)); then
   echo "install-deps: all there ($*)"
   exit 0
 fi
-
-as_root=()
-if ((EUID != 0)); then
-  command -v sudo >/dev/null || {
-    echo "install-deps: run as root, or install sudo, to install:" \
-      "${missing[*]}" >&2
-    exit 1
-  }
-  as_root=(sudo)
+if ((EUID != 0)) && ! command -v sudo >/dev/null; then
+  echo "install-deps: run as root, or install sudo, to install:" \
+    "${missing[*]-}" "${cross_missing[*]-}" >&2
+  exit 1
 fi
-echo "install-deps: installing ${missing[*]}"
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-  apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+if ((${#missing[@]})); then
+  echo "install-deps: installing ${missing[*]}"
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+if ((${#cross_missing[@]})); then
+  archs=amd64
+  packages=()
+  for target in "${cross_missing[@]}"; do
+    archs+=,${target%%:*}
+    packages+=("zlib1g-dev:${target%%:*}")
+  done
+  echo "install-deps: fetching ${packages[*]} into $cross_zlib"
+  download=$(mktemp -d)
+  trap 'rm -rf "$download"' EXIT
+  apt_options=(-q -o "APT::Architectures=$archs" -o APT::Sandbox::User=root)
+  "${as_root[@]}" apt-get "${apt_options[@]}" update -qq
+  (cd "$download" &&
+    "${as_root[@]}" apt-get "${apt_options[@]}" download "${packages[@]}")
+  for target in "${cross_missing[@]}"; do
+    triple=${target#*:}
+    "${as_root[@]}" mkdir -p "$cross_zlib/$triple"
+    "${as_root[@]}" dpkg-deb -x "$download"/zlib1g-dev_*_"${target%%:*}".deb \
+      "$cross_zlib/$triple"
+  done
+fi
