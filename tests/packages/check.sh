@@ -76,22 +76,31 @@ cmake --workflow --preset package-deb >"$scratch/deb.log" 2>&1 ||
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' \
   build/package-deb/CMakeCache.txt)
 arch=$(dpkg --print-architecture)
-deb=build/package-deb/bondscope_${version}_${arch}.deb
-[ -f "$deb" ] || {
-  echo "packages: $deb was not made" >&2
-  exit 1
+# check_deb_files DEB LABEL: DEB was made and holds exactly the program,
+# the web page with lintian's override for it, the manual page, the
+# copyright file and the changelog.  LABEL prefixes the verdict.
+check_deb_files() {
+  local deb=$1 label=$2 files expected
+  [ -f "$deb" ] || {
+    echo "packages: $deb was not made" >&2
+    exit 1
+  }
+  files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
+  expected=$(printf '%s\n' ./usr/bin/bondscope \
+    ./usr/share/bondscope/bondscope.html \
+    ./usr/share/lintian/overrides/bondscope \
+    ./usr/share/doc/bondscope/changelog.gz \
+    ./usr/share/doc/bondscope/copyright \
+    ./usr/share/man/man1/bondscope.1.gz | sort)
+  if [ "$files" = "$expected" ]; then
+    pass "${label}dpkg -c: program, web page, manual page, copyright, changelog"
+  else
+    fail "${label}dpkg -c lists"$'\n'"$files"$'\n'"instead of"$'\n'"$expected"
+  fi
 }
 
-files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
-expected=$(printf '%s\n' ./usr/bin/bondscope \
-  ./usr/share/bondscope/bondscope.html ./usr/share/lintian/overrides/bondscope \
-  ./usr/share/doc/bondscope/changelog.gz ./usr/share/doc/bondscope/copyright \
-  ./usr/share/man/man1/bondscope.1.gz | sort)
-if [ "$files" = "$expected" ]; then
-  pass "dpkg -c: program, web page, manual page, copyright, changelog"
-else
-  fail "dpkg -c lists"$'\n'"$files"$'\n'"instead of"$'\n'"$expected"
-fi
+deb=build/package-deb/bondscope_${version}_${arch}.deb
+check_deb_files "$deb" ""
 
 root=$scratch/deb-root
 dpkg-deb -x "$deb" "$root"
@@ -276,20 +285,7 @@ for processor in aarch64 armhf; do
   can_build "$processor" || continue
   workflow "package-deb-$arch"
   deb=build/package-deb-$arch/bondscope_${version}_${arch}.deb
-  [ -f "$deb" ] || {
-    echo "packages: $deb was not made" >&2
-    exit 1
-  }
-  files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
-  expected=$(printf '%s\n' ./usr/bin/bondscope \
-    ./usr/share/bondscope/bondscope.html ./usr/share/lintian/overrides/bondscope \
-    ./usr/share/doc/bondscope/changelog.gz ./usr/share/doc/bondscope/copyright \
-    ./usr/share/man/man1/bondscope.1.gz | sort)
-  if [ "$files" = "$expected" ]; then
-    pass "$arch: dpkg -c: program, web page, manual page, copyright, changelog"
-  else
-    fail "$arch: dpkg -c lists"$'\n'"$files"$'\n'"instead of"$'\n'"$expected"
-  fi
+  check_deb_files "$deb" "$arch: "
   field=$(dpkg-deb -f "$deb" Architecture)
   depends=$(dpkg-deb -f "$deb" Depends)
   if [ "$field" = "$arch" ] && [[ $depends =~ ^libc6\ \(\>=\ 2\.[0-9]+\)$ ]]; then
