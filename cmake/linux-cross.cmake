@@ -31,20 +31,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # zlib for the target: Debian has no cross package of it, so
-# scripts/install-deps.sh unpacks the target's zlib1g-dev under
-# /opt/bondscope-cross/<triple> (BONDSCOPE_CROSS_ZLIB_ROOT overrides where).
-# Its static library is linked in, like the rest of a static program.
+# scripts/install-deps.sh unpacks the target's zlib1g-dev and zlib1g under
+# /opt/bondscope-cross/<triple> (BONDSCOPE_CROSS_ZLIB_ROOT overrides where):
+# one more root to look for libraries in, laid out as Debian's multiarch
+# folders.  A fully static program takes its static library (see
+# CMakeLists.txt), the .debs its shared one.
 set(BONDSCOPE_CROSS_ZLIB_ROOT
-    /opt/bondscope-cross/${BONDSCOPE_CROSS_TRIPLE}/usr
-    CACHE PATH "Where the target's zlib headers and library are")
-if(EXISTS ${BONDSCOPE_CROSS_ZLIB_ROOT}/include/zlib.h)
-  set(ZLIB_INCLUDE_DIR ${BONDSCOPE_CROSS_ZLIB_ROOT}/include
-      CACHE PATH "zlib's headers for the target")
-  set(ZLIB_LIBRARY
-      ${BONDSCOPE_CROSS_ZLIB_ROOT}/lib/${BONDSCOPE_CROSS_TRIPLE}/libz.a
-      CACHE FILEPATH "zlib's static library for the target")
-endif()
-set(ZLIB_USE_STATIC_LIBS ON)
+    /opt/bondscope-cross/${BONDSCOPE_CROSS_TRIPLE}
+    CACHE PATH "Where the target's zlib packages are unpacked")
+list(APPEND CMAKE_FIND_ROOT_PATH ${BONDSCOPE_CROSS_ZLIB_ROOT})
+set(CMAKE_LIBRARY_ARCHITECTURE ${BONDSCOPE_CROSS_TRIPLE})
 
 # Run what is built here under qemu-user, with the cross C library as the
 # root in which a dynamically linked program finds its loader and libraries

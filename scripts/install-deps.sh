@@ -69,9 +69,10 @@ fi
 # The cross builds link zlib too, and Debian 12 packages no zlib for its
 # cross compilers; a foreign architecture's zlib1g-dev cannot be installed
 # beside the host's either (it must be the very same version, and drags in
-# that architecture's C library).  So the test group fetches zlib1g-dev of
-# each cross target from the archive and unpacks it, unmanaged, under
-# CROSS_ZLIB/TRIPLE, where cmake/linux-cross.cmake looks for it.
+# that architecture's C library).  So the test group fetches zlib1g-dev and
+# zlib1g of each cross target from the archive and unpacks them, unmanaged,
+# under CROSS_ZLIB/TRIPLE, where cmake/linux-cross.cmake looks for them (the
+# static library for the static programs, the shared one for the .debs).
 cross_zlib=/opt/bondscope-cross
 cross_targets=()
 for group in "$@"; do
@@ -82,7 +83,8 @@ done
 cross_missing=()
 for target in ${cross_targets[@]+"${cross_targets[@]}"}; do
   triple=${target#*:}
-  [ -f "$cross_zlib/$triple/usr/lib/$triple/libz.a" ] ||
+  [ -f "$cross_zlib/$triple/usr/lib/$triple/libz.a" ] &&
+    [ -e "$cross_zlib/$triple/usr/lib/$triple/libz.so" ] ||
     cross_missing+=("$target")
 done
 
@@ -108,7 +110,7 @@ if ((${#cross_missing[@]})); then
   packages=()
   for target in "${cross_missing[@]}"; do
     archs+=,${target%%:*}
-    packages+=("zlib1g-dev:${target%%:*}")
+    packages+=("zlib1g-dev:${target%%:*}" "zlib1g:${target%%:*}")
   done
   echo "install-deps: fetching ${packages[*]} into $cross_zlib"
   download=$(mktemp -d)
@@ -120,7 +122,12 @@ if ((${#cross_missing[@]})); then
   for target in "${cross_missing[@]}"; do
     triple=${target#*:}
     "${as_root[@]}" mkdir -p "$cross_zlib/$triple"
-    "${as_root[@]}" dpkg-deb -x "$download"/zlib1g-dev_*_"${target%%:*}".deb \
-      "$cross_zlib/$triple"
+    for deb in "$download"/zlib1g*_"${target%%:*}".deb; do
+      "${as_root[@]}" dpkg-deb -x "$deb" "$cross_zlib/$triple"
+    done
+    # The link the linker follows is absolute in the package; made
+    # relative, it stays inside the unpacked tree.
+    "${as_root[@]}" ln -sfn "../../../lib/$triple/libz.so.1" \
+      "$cross_zlib/$triple/usr/lib/$triple/libz.so"
   done
 fi

@@ -18,7 +18,7 @@
 #         before the program (skipped, saying so, without mingw-w64).
 #   ARM .debs (arm64, armhf)  the same files as the .deb above; the
 #         Architecture field and the program inside (file) are that
-#         processor's, and Depends is the C library's; the help banner, run
+#         processor's, and Depends is the C library and zlib; the help banner, run
 #         under qemu-user, names the version; the page is the one built;
 #         lintian as above.
 #   tarballs (x86_64, aarch64, armhf)  bondscope-VERSION-linux-ARCH.tar.gz
@@ -265,7 +265,11 @@ run_program() {
   emulator=$(command -v "${qemu[$processor]}" ||
     command -v "${qemu[$processor]}-static")
   if [ -n "$root" ]; then
-    "$emulator" -L "$root" "$program" -h
+    # The C library from the cross compiler's root, zlib from where
+    # install-deps.sh unpacked the target's (/opt/bondscope-cross/TRIPLE).
+    "$emulator" -L "$root" \
+      -E "LD_LIBRARY_PATH=/opt/bondscope-cross/${root##*/}/lib/${root##*/}" \
+      "$program" -h
   else
     "$emulator" "$program" -h
   fi
@@ -288,7 +292,8 @@ for processor in aarch64 armhf; do
   check_deb_files "$deb" "$arch: "
   field=$(dpkg-deb -f "$deb" Architecture)
   depends=$(dpkg-deb -f "$deb" Depends)
-  if [ "$field" = "$arch" ] && [[ $depends =~ ^libc6\ \(\>=\ 2\.[0-9]+\)$ ]]; then
+  if [ "$field" = "$arch" ] &&
+    [[ $depends =~ ^libc6\ \(\>=\ 2\.[0-9]+\),\ zlib1g\ \(\>=\ 1:1\.1\.4\)$ ]]; then
     pass "$arch: Architecture $field, Depends $depends"
   else
     fail "$arch: Architecture '$field', Depends '$depends'"
