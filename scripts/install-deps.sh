@@ -30,6 +30,7 @@ test=(
   strace util-linux mount # fault injection; losetup is in mount
   emscripten nodejs npm chromium fonts-ipafont-gothic # the web page (also in the packages), its tests
   firefox-esr # the page in a second engine
+  webkit2gtk-driver xvfb xauth # and in a third, WebKit, on a virtual display
 )
 
 usage() {
