@@ -30,7 +30,8 @@ test=(
   strace util-linux mount # fault injection; losetup is in mount
   emscripten nodejs npm chromium fonts-ipafont-gothic # the web page (also in the packages), its tests
   firefox-esr # the page in a second engine
-  webkit2gtk-driver xvfb xauth # and in a third, WebKit, on a virtual display
+  webkit2gtk-driver xvfb xauth # and in a third, WebKit, on a virtual display,
+  locales # with a Japanese locale compiled from these sources for its languages
 )
 
 usage() {

@@ -36,7 +36,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const axe = require('axe-core');
-const { splitReports } = require('./reports.js');
+const { sjis, expectations, pageLayout, expectLayoutOf } = require('./expected.js');
 const { serve, launchBrowser, open, shownState, waitForScan, expectScan, give } = require('./harness.js');
 
 function parseArguments(argv) {
@@ -54,7 +54,6 @@ function parseArguments(argv) {
 }
 
 const options = parseArguments(process.argv.slice(2));
-const sjis = new TextDecoder('shift_jis');
 
 const kDesktop = { width: 1100, height: 800 };
 const kPhone = { width: 390, height: 844 };
@@ -65,43 +64,7 @@ const kSizes = [
   ['narrow 360 x 740', kNarrow],
 ];
 
-// --- Expectations from the native program -----------------------------------
-
-function native(args) {
-  const run = spawnSync(options.native, args, { cwd: options.work, argv0: 'bondscope' });
-  return { status: run.status, stdout: run.stdout, stderr: run.stderr.toString() };
-}
-
-// The names and figures of a report's affection table, decoded.
-function affectionFigures(report, titleLine) {
-  const lines = sjis.decode(report).split('\n');
-  return lines.slice(titleLine ? 2 : 1, titleLine ? 6 : 5).map((line) => {
-    const match = /^(.*?) *:  +(\d+), +(\d+)$/s.exec(line);
-    assert.ok(match, `an affection line: ${line}`);
-    return { name: match[1] || '—', talk: match[2], battle: match[3] };
-  });
-}
-
-// A file's part of the page shows what the native program writes for the
-// same file and sections: the report text, and the figures of each chart.
-function expectFile(shown, file, titleLine, statusTable) {
-  const flags = (titleLine ? 't' : '') + (statusTable ? 's' : '');
-  const expected = native(flags ? [`-${flags}`, file] : [file]);
-  assert.equal(shown.state, 'done', shown.summary);
-  assert.equal(shown.reports.join(''), sjis.decode(expected.stdout), `report text of ${file} -${flags}`);
-  const reports = splitReports(expected.stdout);
-  assert.equal(shown.charts.length, reports.length, 'one chart per save');
-  reports.forEach((report, i) => {
-    assert.deepEqual(shown.charts[i], affectionFigures(report, titleLine), `chart of save ${i + 1}`);
-  });
-  return expected;
-}
-
-function expectShown(shown, file, titleLine, statusTable) {
-  assert.equal(shown.files.length, 1, 'one file shown');
-  assert.equal(shown.files[0].label, file, 'the file heading');
-  return expectFile({ ...shown.files[0], state: shown.state }, file, titleLine, statusTable);
-}
+const { native, expectFile, expectShown } = expectations(options.native, options.work);
 
 // --- The page, as a user drives it ------------------------------------------
 
@@ -139,31 +102,8 @@ async function expectAccessible(page, what) {
   assert.deepEqual(violations, [], `axe-core, ${what}`);
 }
 
-// The layout at the window's present size: nothing wider than the window,
-// each report box within it (scrolling inside, focusable), each chart within
-// it and, in a narrow window, below its report; every control big enough.
 async function expectLayout(page, what) {
-  const layout = await page.evaluate(() => {
-    const width = window.innerWidth;
-    const boxes = [...document.querySelectorAll('.save-body')].map((body) => {
-      const pre = body.querySelector('pre.report').getBoundingClientRect();
-      const chart = body.querySelector('svg.chart').getBoundingClientRect();
-      return { pre, chart, focusable: body.querySelector('pre.report').tabIndex === 0 };
-    });
-    const small = [...document.querySelectorAll('button, input, .pick-button')]
-      .filter((e) => e.offsetParent !== null)
-      .map((e) => ({ e: e.id || e.className || e.textContent, r: e.getBoundingClientRect() }))
-      .filter(({ r }) => r.width < 24 || r.height < 24)
-      .map(({ e, r }) => `${e} ${r.width}x${r.height}`);
-    return { width, scrollWidth: document.documentElement.scrollWidth, boxes, small };
-  });
-  assert.ok(layout.scrollWidth <= layout.width, `${what}: the page is ${layout.scrollWidth} px wide in ${layout.width}`);
-  for (const [i, box] of layout.boxes.entries()) {
-    assert.ok(box.focusable, `${what}: report ${i + 1} takes the focus`);
-    assert.ok(box.pre.right <= layout.width && box.chart.right <= layout.width, `${what}: save ${i + 1} fits`);
-    if (layout.width < 600) assert.ok(box.chart.top >= box.pre.bottom, `${what}: chart ${i + 1} below its report`);
-  }
-  assert.deepEqual(layout.small, [], `${what}: targets smaller than 24 x 24`);
+  expectLayoutOf(await page.evaluate(pageLayout), what);
 }
 
 // Both checks at every size, the window restored to the desktop size.

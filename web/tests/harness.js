@@ -1,14 +1,16 @@
 // What the browser test, the page benchmark and the screenshots share: a
 // static server for the built page on the loopback address, Debian's
 // chromium, headless, with nothing that calls out on its own, and the page's
-// state as a user sees it.
+// state as a user sees it.  The WebKit test uses the server and the page's
+// state without playwright (over WebDriver), so playwright-core is loaded only
+// by the functions that launch chromium.
 'use strict';
 
 const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
-const { chromium } = require('playwright-core');
+const chromium = () => require('playwright-core').chromium;
 
 // Serves the one file `page` as / and /bondscope.html, nothing else, and
 // notes every path asked for.
@@ -53,14 +55,14 @@ function chromiumArgs() {
 
 // The browser, for contexts of their own (a locale, a viewport each).
 async function launchBrowser(executablePath) {
-  return chromium.launch({ executablePath, headless: true, args: chromiumArgs() });
+  return chromium().launch({ executablePath, headless: true, args: chromiumArgs() });
 }
 
 // Launches chromium with a profile of its own, which the benchmark finds
 // its processes by; close() removes it again.
 async function launch(executablePath) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bondscope-chromium-'));
-  const context = await chromium.launchPersistentContext(profile, {
+  const context = await chromium().launchPersistentContext(profile, {
     executablePath,
     headless: true,
     args: chromiumArgs(),
@@ -86,35 +88,39 @@ async function open(page, url) {
 // The page's state once a scan has ended, as the user sees it: the summary,
 // and for each file its heading, state, summary, reports, charts and
 // whether it offers downloads.  `reports` and `charts` gather every file's.
+// Run in the page: a function with no free names, for playwright's evaluate
+// and for WebDriver's execute (as its source text).
+function pageState() {
+  const charts = (root) =>
+    [...root.querySelectorAll('svg.chart')].map((svg) =>
+      [...svg.querySelectorAll('g.character')].map((row) => ({
+        name: row.querySelector('text.name').textContent,
+        talk: row.querySelector('text.talk-value').textContent,
+        battle: row.querySelector('text.battle-value').textContent,
+      })),
+    );
+  const reports = (root) => [...root.querySelectorAll('pre.report')].map((pre) => pre.textContent);
+  const files = [...document.querySelectorAll('section.file')].map((section) => ({
+    label: section.querySelector('h2').textContent,
+    state: section.dataset.state,
+    summary: section.querySelector('.file-summary').textContent,
+    kind: section.querySelector('.file-kind:not([hidden])')?.textContent || '',
+    reports: reports(section),
+    charts: charts(section),
+    downloads: !section.querySelector('.downloads').hidden,
+  }));
+  return {
+    state: document.body.dataset.state,
+    elapsed: Number(document.body.dataset.elapsed),
+    summary: document.getElementById('summary').textContent,
+    files,
+    reports: reports(document),
+    charts: charts(document),
+  };
+}
+
 async function shownState(page) {
-  return page.evaluate(() => {
-    const charts = (root) =>
-      [...root.querySelectorAll('svg.chart')].map((svg) =>
-        [...svg.querySelectorAll('g.character')].map((row) => ({
-          name: row.querySelector('text.name').textContent,
-          talk: row.querySelector('text.talk-value').textContent,
-          battle: row.querySelector('text.battle-value').textContent,
-        })),
-      );
-    const reports = (root) => [...root.querySelectorAll('pre.report')].map((pre) => pre.textContent);
-    const files = [...document.querySelectorAll('section.file')].map((section) => ({
-      label: section.querySelector('h2').textContent,
-      state: section.dataset.state,
-      summary: section.querySelector('.file-summary').textContent,
-      kind: section.querySelector('.file-kind:not([hidden])')?.textContent || '',
-      reports: reports(section),
-      charts: charts(section),
-      downloads: !section.querySelector('.downloads').hidden,
-    }));
-    return {
-      state: document.body.dataset.state,
-      elapsed: Number(document.body.dataset.elapsed),
-      summary: document.getElementById('summary').textContent,
-      files,
-      reports: reports(document),
-      charts: charts(document),
-    };
-  });
+  return page.evaluate(pageState);
 }
 
 async function waitForScan(page, timeout = 60000) {
@@ -141,4 +147,4 @@ async function give(page, files, timeout) {
   return waitForScan(page, timeout);
 }
 
-module.exports = { serve, launch, launchBrowser, open, shownState, waitForScan, expectScan, give };
+module.exports = { serve, pageState, launch, launchBrowser, open, shownState, waitForScan, expectScan, give };
