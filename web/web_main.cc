@@ -85,8 +85,8 @@ EM_JS(int, bondscope_web_read, (unsigned char* buffer, std::size_t length), {
   });
 });
 
-// Which kind of file is read: "plain file", "zip archive", "gzip file" or
-// "chunked zlib file".
+// Which kind of file is read, as a key of the page's worker protocol
+// (kind_key() below).
 EM_JS(void, bondscope_web_kind, (const char* kind), {
   if (Module["onKind"]) Module["onKind"](UTF8ToString(kind));
 });
@@ -158,6 +158,23 @@ int close_counted(void* cookie) {
   return ::close(static_cast<counted_source*>(cookie)->fd);
 }
 
+// The kind of file as the page knows it: "plain", "zip", "gzip" or
+// "chunked-zlib", keys that stay the same whatever the program's own
+// messages call the kinds (web/page/worker-protocol.js).
+const char* kind_key(bondscope::source_kind kind) {
+  switch (kind) {
+    case bondscope::source_kind::zip:
+      return "zip";
+    case bondscope::source_kind::gzip:
+      return "gzip";
+    case bondscope::source_kind::chunked_zlib:
+      return "chunked-zlib";
+    case bondscope::source_kind::plain:
+      break;
+  }
+  return "plain";
+}
+
 void hand_over(const bondscope::save_summary& summary,
                const std::string& report) {
   std::string names;
@@ -201,7 +218,7 @@ int main(int argc, char** argv) {
   bondscope::source_kind kind = bondscope::source_kind::plain;
   const std::unique_ptr<bondscope::byte_source> bytes =
       bondscope::open_source_bytes(raw, path, &kind);
-  bondscope_web_kind(bondscope::source_kind_name(kind));
+  bondscope_web_kind(kind_key(kind));
   bondscope::block_scanner scanner(*bytes, bondscope::kSaveSignature,
                                    bondscope::kSaveBlockSize);
   std::string report;

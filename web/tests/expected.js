@@ -5,20 +5,20 @@
 
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
-const { splitReports } = require('./reports.js');
+const { splitReports, affectionFigures } = require('./reports.js');
 
 // The browser decodes the program's Shift-JIS report; node's decoder is the
 // same WHATWG one.
 const sjis = new TextDecoder('shift_jis');
 
-// The names and figures of a report's affection table, decoded.
-function affectionFigures(report, titleLine) {
-  const lines = sjis.decode(report).split('\n');
-  return lines.slice(titleLine ? 2 : 1, titleLine ? 6 : 5).map((line) => {
-    const match = /^(.*?) *:  +(\d+), +(\d+)$/s.exec(line);
-    assert.ok(match, `an affection line: ${line}`);
-    return { name: match[1] || '—', talk: match[2], battle: match[3] };
-  });
+// The names and figures of a report's affection table as a chart shows
+// them: names decoded (an empty one as a dash), figures as text.
+function chartFigures(report, titleLine) {
+  return affectionFigures(report, titleLine).map(({ name, talk, battle }) => ({
+    name: sjis.decode(name) || '—',
+    talk: String(talk),
+    battle: String(battle),
+  }));
 }
 
 // The native program `program`, run in `work` (file names are relative to
@@ -39,7 +39,7 @@ function expectations(program, work) {
     const reports = splitReports(expected.stdout);
     assert.equal(shown.charts.length, reports.length, 'one chart per save');
     reports.forEach((report, i) => {
-      assert.deepEqual(shown.charts[i], affectionFigures(report, titleLine), `chart of save ${i + 1}`);
+      assert.deepEqual(shown.charts[i], chartFigures(report, titleLine), `chart of save ${i + 1}`);
     });
     return expected;
   }

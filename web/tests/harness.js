@@ -1,9 +1,10 @@
-// What the browser test, the page benchmark and the screenshots share: a
-// static server for the built page on the loopback address, Debian's
-// chromium, headless, with nothing that calls out on its own, and the page's
-// state as a user sees it.  The WebKit test uses the server and the page's
-// state without playwright (over WebDriver), so playwright-core is loaded only
-// by the functions that launch chromium.
+// What the browser test, the page benchmark (bench/page_bench.js) and the
+// screenshots (docs/screenshots.js) share: a static server for the built
+// page on the loopback address, Debian's chromium, headless, with nothing
+// that calls out on its own, and the page's state as a user sees it.
+// The WebKit test uses the server and the page's state over WebDriver,
+// without playwright, so playwright-core is loaded only by the functions
+// that launch chromium.
 'use strict';
 
 const fs = require('node:fs');

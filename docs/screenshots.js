@@ -12,7 +12,7 @@
 
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const { launchBrowser, open, give, expectScan, waitForScan } = require('./harness.js');
+const { launchBrowser, open, give, expectScan, waitForScan } = require('../web/tests/harness.js');
 
 function parseArguments(argv) {
   const options = { chromium: '/usr/bin/chromium' };

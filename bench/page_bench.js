@@ -30,7 +30,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const { launch, open, give } = require('./harness.js');
+const { launch, open, give } = require('../web/tests/harness.js');
 
 function parseArguments(argv) {
   const options = { chromium: '/usr/bin/chromium', runs: '10', rounds: '3', sizes: '256 1024', tmp: os.tmpdir() };
