@@ -7,6 +7,9 @@
 // from the file's stream into one buffer kept for the whole scan (a reader
 // that brings its own buffer), so a scan makes no garbage that grows with
 // the file: the page's memory stays the same for a file of any size.
+// Where the stream has no such reader (WebKit), or where the worker cannot
+// read the file at all and the page reads it for the worker, the bytes come
+// as slices of the file, a few asked for ahead: memory stays bounded too.
 //
 // Like every script of the page, this is a plain script: the page's build
 // joins the worker's scripts (the module's glue, this file,
@@ -24,6 +27,10 @@
  *                returns the path to give the program, which opens it
  *                there (and so fails as the command line does on a name
  *                it cannot open) but reads its bytes from `file`
+ *   readSlice(position, length)  where the bytes come from when not from
+ *                `file` itself: resolves to an ArrayBuffer of the file's
+ *                `length` bytes from `position` on (fewer only at its
+ *                end), rejects when they cannot be read (optional)
  *   titleLine, statusTable  the optional report sections (booleans)
  *   onSave(save)   for each save: {report: Uint8Array of Shift-JIS bytes,
  *                  names: four Uint8Arrays (Shift-JIS, affection order),
@@ -57,7 +64,9 @@ async function runScan(options) {
     onSave: options.onSave,
     onProgress: options.onProgress,
     onKind: options.onKind,
-    readPiece: pieceReader(options.file),
+    readPiece: options.readSlice
+      ? sliceReader(options.file.size, options.readSlice)
+      : pieceReader(options.file),
     // The program always ends in exit(), at once or after it has slept.
     onExit: ended,
     onAbort(what) {
@@ -88,16 +97,22 @@ const kAhead = 4;
  * The one way the program gets a file's bytes: readPiece(target) for
  * `blob` fills the Uint8Array `target` (a view of the module's memory) with
  * the blob's next bytes, and resolves to how many, fewer only at the end.
- * It rejects when the browser cannot read the file.
+ * It rejects when the browser cannot read the file.  The blob's stream,
+ * read into buffers of the reader's own, or slices of the blob where the
+ * stream has no such reader.
  */
 function pieceReader(blob) {
-  let reader = null;
+  let reader;
+  try {
+    reader = blob.stream().getReader({ mode: 'byob' });
+  } catch {
+    return sliceReader(blob.size, (position, length) => blob.slice(position, position + length).arrayBuffer());
+  }
   const ahead = []; // reads asked of the stream, oldest first
   const spare = []; // buffers free for the next read
   let piece = null; // the piece being copied out, from `offset` on
   let offset = 0;
   let ended = false;
-  let position = 0; // for the reader without buffers of its own
 
   // A read of the next piece into a buffer of the reader's own: the stream
   // hands the same memory back, so the buffers are reused, never garbage.
@@ -111,25 +126,7 @@ function pieceReader(blob) {
   };
 
   return async function readPiece(target) {
-    if (reader === null) {
-      try {
-        reader = blob.stream().getReader({ mode: 'byob' });
-      } catch {
-        reader = false; // no such reader here: a slice at a time
-      }
-    }
     let got = 0;
-    if (!reader) {
-      while (got < target.length) {
-        const end = Math.min(blob.size, position + target.length - got);
-        if (end <= position) break;
-        const slice = new Uint8Array(await blob.slice(position, end).arrayBuffer());
-        target.set(slice, got);
-        got += slice.length;
-        position += slice.length;
-      }
-      return got;
-    }
     while (got < target.length) {
       if (piece === null) {
         if (ended) break;
@@ -151,6 +148,54 @@ function pieceReader(blob) {
         spare.push(piece.buffer);
         piece = null;
       }
+    }
+    return got;
+  };
+}
+
+/**
+ * readPiece(target) as above, for a file of `size` bytes read a slice at a
+ * time by readSlice(position, length) (an ArrayBuffer): kAhead slices of
+ * kPiece bytes are asked for ahead of the program.  Each slice is a new
+ * buffer, dropped once copied, so at most kAhead + 1 are alive.  A slice
+ * shorter than asked for (the file shrank) ends the file there.
+ */
+function sliceReader(size, readSlice) {
+  const ahead = []; // {read, length} asked for, oldest first
+  let asked = 0; // where the next slice to ask for starts
+  let piece = null; // the slice being copied out, from `offset` on
+  let offset = 0;
+
+  const askAhead = () => {
+    while (ahead.length < kAhead && asked < size) {
+      const length = Math.min(kPiece, size - asked);
+      const read = readSlice(asked, length);
+      read.catch(() => {}); // a failure is reported when its turn comes
+      ahead.push({ read, length });
+      asked += length;
+    }
+  };
+
+  return async function readPiece(target) {
+    let got = 0;
+    while (got < target.length) {
+      if (piece === null) {
+        askAhead();
+        const next = ahead.shift();
+        if (!next) break;
+        piece = new Uint8Array(await next.read);
+        offset = 0;
+        if (piece.length < next.length) {
+          asked = size;
+          ahead.length = 0;
+        }
+        askAhead();
+      }
+      const count = Math.min(piece.length - offset, target.length - got);
+      target.set(piece.subarray(offset, offset + count), got);
+      got += count;
+      offset += count;
+      if (offset === piece.length) piece = null;
     }
     return got;
   };

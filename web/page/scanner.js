@@ -80,6 +80,17 @@ const scanner = {
       onKind: (kind) => view.setKind(kind),
       onSaves: (saves) => view.addSaves(saves),
       onProgress: (position, size) => pageStatus.reading(view, index, this.views.length, position, size),
+      // The worker cannot read the file (WebKit, from disk): the page reads
+      // it a slice at a time and hands each one over, not copied.
+      onRead: (position, length) => {
+        view.file
+          .slice(position, position + length)
+          .arrayBuffer()
+          .then(
+            (buffer) => worker.postMessage(workerProtocol.bytes(position, buffer), [buffer]),
+            (error) => worker.postMessage(workerProtocol.unreadable(position, String(error))),
+          );
+      },
       onEnd: (result) => {
         if (result.failure !== undefined) {
           next(texts.text('stopped', result.failure));

@@ -3,14 +3,22 @@
 // worker's, so both sides build and read the same messages.
 //
 // The page gives a worker one file to scan:
-//   {file, titleLine, statusTable}        the File, and the report's optional
+//   {type: 'scan', file, titleLine, statusTable}
+//                                         the File, and the report's optional
 //                                         sections (booleans)
+// and, when the worker asks for them (below), the file's bytes:
+//   {type: 'bytes', position, buffer}     an ArrayBuffer of the file's bytes
+//                                         from `position` on, transferred
+//   {type: 'bytes', position, error}      they could not be read
 // The worker answers, in this order:
 //   {type: 'kind', kind}                  the kind of file, by its first bytes:
 //                                         one of kFileKinds, before any save
 //   {type: 'saves', saves: [...]}         saves in the file's order, a batch
 //                                         at a time (see scan-core.js)
 //   {type: 'progress', position, size}    bytes read so far, every few MiB
+//   {type: 'read', position, length}      asks for the file's bytes, when the
+//                                         worker cannot read the file itself
+//                                         (see worker.js); a few at a time
 // and last, once:
 //   {type: 'file', exitCode, message}     the program ended: its exit status
 //                                         and its lines on standard error
@@ -26,19 +34,23 @@ const kFileKinds = ['plain', 'zip', 'gzip', 'chunked-zlib'];
 const workerProtocol = {
   // The page's request.
   scanRequest(file, sections) {
-    return { file, titleLine: sections.titleLine, statusTable: sections.statusTable };
+    return { type: 'scan', file, titleLine: sections.titleLine, statusTable: sections.statusTable };
   },
+  bytes: (position, buffer) => ({ type: 'bytes', position, buffer }),
+  unreadable: (position, error) => ({ type: 'bytes', position, error }),
 
   // The worker's messages.
   kind: (kind) => ({ type: 'kind', kind }),
   saves: (saves) => ({ type: 'saves', saves }),
   progress: (position, size) => ({ type: 'progress', position, size }),
+  read: (position, length) => ({ type: 'read', position, length }),
   ended: (exitCode, message) => ({ type: 'file', exitCode, message }),
   failed: (failure) => ({ type: 'file', failure }),
 
   // Hands a message of the worker to the page's handler of its kind:
-  // onKind(kind), onSaves(saves), onProgress(position, size), and
-  // onEnd(result) with result {exitCode, message} or {failure}.
+  // onKind(kind), onSaves(saves), onProgress(position, size),
+  // onRead(position, length), and onEnd(result) with result
+  // {exitCode, message} or {failure}.
   dispatch(message, handlers) {
     switch (message.type) {
       case 'kind':
@@ -49,6 +61,9 @@ const workerProtocol = {
         break;
       case 'progress':
         handlers.onProgress(message.position, message.size);
+        break;
+      case 'read':
+        handlers.onRead(message.position, message.length);
         break;
       case 'file':
         handlers.onEnd(

@@ -5,6 +5,14 @@
 // dump of many gigabytes never has to fit in memory.  The page starts a
 // worker for each file and ends it after.
 //
+// WebKit does not let this worker (started from a Blob URL) read a File
+// picked on a page opened from disk: every read fails (NotReadableError),
+// though the page reads the same File and the worker reads it when the
+// page is served.  So the worker first reads one byte of the file; when it
+// cannot, it asks the page for the file's bytes, a slice at a time and a
+// few ahead, and the page transfers each slice's buffer to it: the scan
+// still runs here, and no more than a few slices are held at once.
+//
 // The page's build puts the program (kProgramBase64), the module's glue
 // (createBondscope), scan-core.js and worker-protocol.js (the messages
 // in and out) before this script.
@@ -23,8 +31,40 @@ compiled.catch(() => {}); // reported with the file it fails
 // the scan itself on a dump with a save every 8 KiB.
 const kBatch = 256;
 
-self.onmessage = async (event) => {
-  const { file, titleLine, statusTable } = event.data;
+// The reads asked of the page, by the position they start at.
+const pageReads = new Map();
+
+function readThroughPage(position, length) {
+  return new Promise((resolve, reject) => {
+    pageReads.set(position, { resolve, reject });
+    self.postMessage(workerProtocol.read(position, length));
+  });
+}
+
+function pageRead(message) {
+  const waiting = pageReads.get(message.position);
+  if (!waiting) return;
+  pageReads.delete(message.position);
+  if (message.buffer) waiting.resolve(message.buffer);
+  else waiting.reject(new Error(message.error));
+}
+
+async function readableHere(file) {
+  if (file.size === 0) return true;
+  try {
+    await file.slice(0, 1).arrayBuffer();
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+self.onmessage = (event) => {
+  if (event.data.type === 'bytes') pageRead(event.data);
+  else scan(event.data);
+};
+
+async function scan({ file, titleLine, statusTable }) {
   let batch = [];
   const flush = () => {
     if (batch.length === 0) return;
@@ -36,6 +76,7 @@ self.onmessage = async (event) => {
       factory: createBondscope,
       wasmModule: await compiled,
       file,
+      readSlice: (await readableHere(file)) ? undefined : readThroughPage,
       mount(FS) {
         FS.mkdir('/input');
         FS.mount(FS.filesystems.WORKERFS, { files: [file] }, '/input');
@@ -62,4 +103,4 @@ self.onmessage = async (event) => {
     flush();
     self.postMessage(workerProtocol.failed(String((error && error.message) || error)));
   }
-};
+}

@@ -237,7 +237,7 @@ async function checkEntryPoint() {
 
   // The file as the page's worker has it: a Blob (none for a missing name,
   // which the program never gets to read).
-  async function scanFile(name, titleLine, statusTable, file) {
+  async function scanFile(name, titleLine, statusTable, file, readSlice) {
     const saves = [];
     const progress = [];
     const kinds = [];
@@ -246,6 +246,7 @@ async function checkEntryPoint() {
       factory,
       wasmModule,
       file: file || (fs.existsSync(full) ? await blobOf(full) : new Blob([])),
+      readSlice,
       mount(FS) {
         FS.mkdir('/input');
         FS.mount(FS.filesystems.NODEFS, { root: inputDir }, '/input');
@@ -320,34 +321,80 @@ async function checkEntryPoint() {
     assert.equal(missing.message, 'bondscope: ./-missing.bin: No such file or directory');
   });
 
-  // The browser fails to read a file that changed on disk after it was
-  // picked: the program stops as on any read error, after what it has read.
-  await checkAsync('entry point: the file cannot be read', async () => {
-    const input = inputs.find((name) => fs.statSync(path.join(inputDir, name)).size > 8 << 20);
-    const bytes = fs.readFileSync(path.join(inputDir, input));
-    let served = 0;
-    const failing = {
-      size: bytes.length,
-      stream: () =>
-        new ReadableStream({
-          type: 'bytes',
-          pull(controller) {
-            if (served >= 6 << 20) {
-              controller.error(new Error('NotReadableError'));
-              return;
-            }
-            controller.enqueue(new Uint8Array(bytes.subarray(served, served + 65536)));
-            served += 65536;
-          },
-        }),
+  // The bytes as the page reads them for a worker that cannot (WebKit from
+  // disk): slices, asked for a few ahead, each a buffer of its own.
+  const large = inputs.find((name) => fs.statSync(path.join(inputDir, name)).size > 8 << 20);
+  const largeBytes = fs.readFileSync(path.join(inputDir, large));
+  await checkAsync('entry point: the bytes in slices', async () => {
+    const native = spawnSync(options.native, ['-ts', large], { cwd: inputDir, argv0: 'bondscope' });
+    const asked = [];
+    let inFlight = 0;
+    let most = 0;
+    const readSlice = async (position, length) => {
+      asked.push([position, length]);
+      most = Math.max(most, ++inFlight);
+      await new Promise((resolve) => setImmediate(resolve));
+      inFlight -= 1;
+      return largeBytes.buffer.slice(largeBytes.byteOffset + position, largeBytes.byteOffset + position + length);
     };
-    const got = await scanFile(input, true, true, failing);
-    assert.equal(got.exitCode, 1);
-    assert.equal(got.message, 'bondscope: Fatal error in fread(): I/O error');
-    const [position, size] = got.progress.at(-1) || [0, 0];
-    assert.equal(size, bytes.length);
-    assert.ok(position >= 4 << 20 && position <= 6 << 20, `read up to the failure, ${position}`);
+    const got = await scanFile(large, true, true, undefined, readSlice);
+    assert.equal(got.exitCode, 0, got.message);
+    assert.deepEqual(Buffer.concat(got.saves.map((save) => save.report)), native.stdout);
+    // Front to back, each slice asked for once, the last one short.
+    let position = 0;
+    for (const [start, length] of asked) {
+      assert.equal(start, position);
+      position += length;
+    }
+    assert.equal(position, largeBytes.length, 'the whole file, once');
+    assert.ok(most <= 4, `at most 4 slices asked for at once, not ${most}`);
   });
+
+  // The browser fails to read a file that changed on disk after it was
+  // picked: the program stops as on any read error, after what it has read,
+  // whether it reads the file's stream or slices of it.
+  const failing = {
+    stream: () => {
+      let served = 0;
+      return {
+        size: largeBytes.length,
+        stream: () =>
+          new ReadableStream({
+            type: 'bytes',
+            pull(controller) {
+              if (served >= 6 << 20) {
+                controller.error(new Error('NotReadableError'));
+                return;
+              }
+              controller.enqueue(new Uint8Array(largeBytes.subarray(served, served + 65536)));
+              served += 65536;
+            },
+          }),
+      };
+    },
+    slices: () => ({
+      size: largeBytes.length,
+      stream: () => {
+        throw new TypeError('no stream of bytes');
+      },
+      slice: (start, end) => ({
+        arrayBuffer: async () => {
+          if (end > 6 << 20) throw new Error('NotReadableError');
+          return new Uint8Array(largeBytes.subarray(start, end)).buffer;
+        },
+      }),
+    }),
+  };
+  for (const [reading, make] of Object.entries(failing)) {
+    await checkAsync(`entry point: the file cannot be read (${reading})`, async () => {
+      const got = await scanFile(large, true, true, make());
+      assert.equal(got.exitCode, 1);
+      assert.equal(got.message, 'bondscope: Fatal error in fread(): I/O error');
+      const [position, size] = got.progress.at(-1) || [0, 0];
+      assert.equal(size, largeBytes.length);
+      assert.ok(position >= 4 << 20 && position <= 6 << 20, `read up to the failure, ${position}`);
+    });
+  }
 }
 
 checkEntryPoint()

@@ -85,13 +85,18 @@ function pageOf(session) {
     open: async (url) => {
       await session.navigate(url);
       await session.waitFor("return document.body.dataset.state === 'ready'");
-      // Errors the page does not catch, kept until checked.
+      // Errors the page does not catch, kept until checked; and the slices
+      // of files the page reads for its workers, counted.
       await session.execute(
         "window.uncaught = []; addEventListener('error', (e) => uncaught.push(String(e.message)));" +
-          "addEventListener('unhandledrejection', (e) => uncaught.push(String(e.reason)));",
+          "addEventListener('unhandledrejection', (e) => uncaught.push(String(e.reason)));" +
+          'window.slicesGiven = 0; const post = Worker.prototype.postMessage;' +
+          "Worker.prototype.postMessage = function (m, t) { if (m && m.type === 'bytes') slicesGiven++;" +
+          ' return post.call(this, m, t); };',
       );
     },
     lang: () => session.execute('return document.documentElement.lang'),
+    slicesGiven: () => session.execute('return window.slicesGiven'),
     uncaught: () => session.execute('return window.uncaught'),
     // Marks the page busy before an action that starts a scan, then waits
     // for that scan's end.
@@ -140,29 +145,33 @@ async function main() {
   };
 
   // The checks made on the page from disk and served alike.
+  // From disk, WebKit's worker cannot read a picked file: the page reads it
+  // for the worker, in slices.  Served, the worker reads slices itself (the
+  // file's stream has no reader with buffers of its own).
   const everything = async (page, where, home) => {
     await step(`${where}: the sample card`, async () => {
       assert.equal(await page.lang(), 'en');
       const shown = await page.give(card);
       expectShown(shown, 'card.mcr', true, true);
       assert.equal(shown.summary, '3 saves in card.mcr (131,072 bytes).');
+      const slices = await page.slicesGiven();
+      if (where === 'file://') assert.ok(slices > 0, 'the page read the file for its worker');
+      else assert.equal(slices, 0, 'the worker read the file itself');
     });
     await step(`${where}: the downloads, as the browser saves them`, async () => {
       const expected = native(['-ts', 'card.mcr']).stdout;
-      const saved = async (button, name) => {
+      // WebKit makes the file first and writes it after: it is read once
+      // it has the size expected, or after 5 s.
+      const saved = async (button, name, size) => {
         const file = path.join(home, name);
         fs.rmSync(file, { force: true });
         await page.click(button);
-        for (let i = 0; i < 100 && !fs.existsSync(file); i++) await sleep(50);
-        // Written whole before it takes its name.
+        for (let i = 0; i < 100 && !(fs.existsSync(file) && fs.statSync(file).size >= size); i++) await sleep(50);
         return fs.readFileSync(file);
       };
-      assert.deepEqual(await saved('.file .download-sjis', 'card.mcr.txt'), expected, 'Shift-JIS download');
-      assert.deepEqual(
-        await saved('.file .download-utf8', 'card.mcr.utf8.txt'),
-        Buffer.from(sjis.decode(expected), 'utf8'),
-        'UTF-8 download',
-      );
+      const utf8 = Buffer.from(sjis.decode(expected), 'utf8');
+      assert.deepEqual(await saved('.file .download-sjis', 'card.mcr.txt', expected.length), expected, 'Shift-JIS');
+      assert.deepEqual(await saved('.file .download-utf8', 'card.mcr.utf8.txt', utf8.length), utf8, 'UTF-8');
     });
     await step(`${where}: several files in one pick`, async () => {
       const names = ['card.mcr', 'several.bin', 'none.bin'];
