@@ -4,8 +4,8 @@
 // std::ftell and std::fseek use) is 32 bits wide on some platforms, so the
 // scanner positions its stream only through these two calls, implemented
 // once for each platform (stream64_posix.cc, stream64_win32.cc).
-#ifndef BONDSCOPE_SCAN_STREAM64_H_
-#define BONDSCOPE_SCAN_STREAM64_H_
+#ifndef BONDSCOPE_SOURCE_STREAM64_H_
+#define BONDSCOPE_SOURCE_STREAM64_H_
 
 #include <cstdint>
 #include <cstdio>
@@ -22,4 +22,4 @@ int seek64(std::FILE* stream, std::int64_t offset, int origin);
 
 }  // namespace bondscope
 
-#endif  // BONDSCOPE_SCAN_STREAM64_H_
+#endif  // BONDSCOPE_SOURCE_STREAM64_H_

@@ -5,7 +5,7 @@
 // (bytes 1F 8B), or the file must end.
 #include <string>
 
-#include "scan/compressed_source.h"
+#include "decompress/compressed_source.h"
 #include "util/fatal.h"
 
 namespace bondscope {

@@ -2,8 +2,8 @@
 // through its byte_source, and handing out what they decompress through a
 // window of their own.  Internal to the scan module; the driver sees only
 // open_source.h.
-#ifndef BONDSCOPE_SCAN_COMPRESSED_SOURCE_H_
-#define BONDSCOPE_SCAN_COMPRESSED_SOURCE_H_
+#ifndef BONDSCOPE_DECOMPRESS_COMPRESSED_SOURCE_H_
+#define BONDSCOPE_DECOMPRESS_COMPRESSED_SOURCE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +11,8 @@
 #include <span>
 #include <string>
 
-#include "scan/byte_source.h"
-#include "scan/inflate.h"
+#include "decompress/inflate.h"
+#include "source/byte_source.h"
 
 namespace bondscope {
 
@@ -138,4 +138,4 @@ std::size_t inflate_some(inflater& inflater, raw_reader& raw,
 
 }  // namespace bondscope
 
-#endif  // BONDSCOPE_SCAN_COMPRESSED_SOURCE_H_
+#endif  // BONDSCOPE_DECOMPRESS_COMPRESSED_SOURCE_H_

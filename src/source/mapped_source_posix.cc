@@ -1,8 +1,4 @@
-#if !defined(_FILE_OFFSET_BITS)
-#define _FILE_OFFSET_BITS 64
-#endif
-
-#include "scan/mapped_source_posix.h"
+#include "source/mapped_source_posix.h"
 
 #include <fcntl.h>
 #include <signal.h>

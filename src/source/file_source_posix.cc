@@ -1,18 +1,15 @@
-#if !defined(_FILE_OFFSET_BITS)
-#define _FILE_OFFSET_BITS 64
-#endif
-
 #include <sys/stat.h>
 
 #include <cstdint>
 
-#include "scan/mapped_source_posix.h"
-#include "scan/source_for_file.h"
-#include "scan/stream_source.h"
+#include "source/file_source.h"
+#include "source/mapped_source_posix.h"
+#include "source/stream_source.h"
 
 namespace bondscope {
 
-std::unique_ptr<byte_source> open_byte_source(std::FILE* stream) {
+std::unique_ptr<byte_source> open_file_source(std::FILE* stream,
+                                              std::size_t read_size) {
   // Only a regular file has a size that fstat() tells and pages that can be
   // mapped; for anything else, or when fstat() fails, the read path
   // measures and reads as it always has.
@@ -22,7 +19,7 @@ std::unique_ptr<byte_source> open_byte_source(std::FILE* stream) {
     return std::make_unique<mapped_source>(
         fd, static_cast<std::uint64_t>(st.st_size));
   }
-  return std::make_unique<stream_source>(stream);
+  return std::make_unique<stream_source>(stream, read_size);
 }
 
 }  // namespace bondscope

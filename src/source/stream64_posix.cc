@@ -1,11 +1,6 @@
-// fseeko/ftello need off_t to be 64 bits wide on 32-bit glibc targets too.
-#if !defined(_FILE_OFFSET_BITS)
-#define _FILE_OFFSET_BITS 64
-#endif
-
 #include <sys/types.h>
 
-#include "scan/stream64.h"
+#include "source/stream64.h"
 
 namespace bondscope {
 

@@ -6,8 +6,8 @@
 // That one seam lets the same scan run over bytes read into a buffer, over a
 // file mapped into memory a window at a time, or over data decompressed a
 // piece at a time, without the scanner knowing which.
-#ifndef BONDSCOPE_SCAN_BYTE_SOURCE_H_
-#define BONDSCOPE_SCAN_BYTE_SOURCE_H_
+#ifndef BONDSCOPE_SOURCE_BYTE_SOURCE_H_
+#define BONDSCOPE_SOURCE_BYTE_SOURCE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -42,4 +42,4 @@ class byte_source {
 
 }  // namespace bondscope
 
-#endif  // BONDSCOPE_SCAN_BYTE_SOURCE_H_
+#endif  // BONDSCOPE_SOURCE_BYTE_SOURCE_H_

@@ -5,8 +5,8 @@
 // no zlib, uses the browser's own decompression (inflate_browser.cc).  The
 // formats' framing (headers, chunks, members) is read by the sources, never
 // here: an inflater sees one deflate stream, wrapped as its format says.
-#ifndef BONDSCOPE_SCAN_INFLATE_H_
-#define BONDSCOPE_SCAN_INFLATE_H_
+#ifndef BONDSCOPE_DECOMPRESS_INFLATE_H_
+#define BONDSCOPE_DECOMPRESS_INFLATE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -72,4 +72,4 @@ std::uint32_t crc32_update(std::uint32_t crc,
 
 }  // namespace bondscope
 
-#endif  // BONDSCOPE_SCAN_INFLATE_H_
+#endif  // BONDSCOPE_DECOMPRESS_INFLATE_H_

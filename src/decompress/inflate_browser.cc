@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <array>
 
-#include "scan/inflate.h"
+#include "decompress/inflate.h"
 #include "util/fatal.h"
 
 // Opens a decompression stream of the given format (0: deflate, 1:

@@ -1,6 +1,6 @@
 #include <cerrno>
 
-#include "scan/stream64.h"
+#include "source/stream64.h"
 #include "util/disk_file.h"
 
 namespace bondscope {

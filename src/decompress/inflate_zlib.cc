@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "scan/inflate.h"
+#include "decompress/inflate.h"
 #include "util/fatal.h"
 
 namespace bondscope {

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <string>
 
-#include "scan/compressed_source.h"
+#include "decompress/compressed_source.h"
 #include "util/fatal.h"
 
 namespace bondscope {

@@ -1,4 +1,4 @@
-#include "scan/mapped_source_posix.h"
+#include "source/mapped_source_posix.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include "fixture/save_builder.h"
 #include "fixture/temp_file.h"
 #include "scan/block_scanner.h"
-#include "scan/stream_source.h"
+#include "source/stream_source.h"
 
 namespace bondscope {
 namespace {

@@ -1,4 +1,4 @@
-#include "scan/stream64.h"
+#include "source/stream64.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scan/compressed_source.h"
+#include "decompress/compressed_source.h"
 
 #include <algorithm>
 #include <cstring>

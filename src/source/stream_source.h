@@ -1,7 +1,7 @@
 // A source read through a stdio stream into one buffer: the way to get the
 // bytes of any file that has positions, on every platform.
-#ifndef BONDSCOPE_SCAN_STREAM_SOURCE_H_
-#define BONDSCOPE_SCAN_STREAM_SOURCE_H_
+#ifndef BONDSCOPE_SOURCE_STREAM_SOURCE_H_
+#define BONDSCOPE_SOURCE_STREAM_SOURCE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <memory>
 #include <span>
 
-#include "scan/byte_source.h"
+#include "source/byte_source.h"
 
 namespace bondscope {
 
@@ -49,4 +49,4 @@ class stream_source final : public byte_source {
 
 }  // namespace bondscope
 
-#endif  // BONDSCOPE_SCAN_STREAM_SOURCE_H_
+#endif  // BONDSCOPE_SOURCE_STREAM_SOURCE_H_

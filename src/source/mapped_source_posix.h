@@ -23,15 +23,15 @@
 // A window that cannot be mapped (mmap fails: too little address space, a
 // file system that cannot map) is no failure: the source carries on from
 // there with plain reads into a buffer, with the read path's messages.
-#ifndef BONDSCOPE_SCAN_MAPPED_SOURCE_POSIX_H_
-#define BONDSCOPE_SCAN_MAPPED_SOURCE_POSIX_H_
+#ifndef BONDSCOPE_SOURCE_MAPPED_SOURCE_POSIX_H_
+#define BONDSCOPE_SOURCE_MAPPED_SOURCE_POSIX_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 
-#include "scan/byte_source.h"
+#include "source/byte_source.h"
 
 namespace bondscope {
 
@@ -88,4 +88,4 @@ class mapped_source final : public byte_source {
 
 }  // namespace bondscope
 
-#endif  // BONDSCOPE_SCAN_MAPPED_SOURCE_POSIX_H_
+#endif  // BONDSCOPE_SOURCE_MAPPED_SOURCE_POSIX_H_

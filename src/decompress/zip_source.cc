@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "scan/compressed_source.h"
+#include "decompress/compressed_source.h"
 #include "util/fatal.h"
 
 namespace bondscope {

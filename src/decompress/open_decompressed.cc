@@ -1,9 +1,9 @@
-#include "scan/open_source.h"
+#include "decompress/open_decompressed.h"
 
 #include <algorithm>
 #include <span>
 
-#include "scan/compressed_source.h"
+#include "decompress/compressed_source.h"
 
 namespace bondscope {
 namespace {
@@ -55,7 +55,7 @@ const char* source_kind_name(source_kind kind) {
   return "plain file";
 }
 
-std::unique_ptr<byte_source> open_source_bytes(byte_source& raw,
+std::unique_ptr<byte_source> open_decompressed(byte_source& raw,
                                                const std::string& name,
                                                source_kind* kind) {
   // The first span holds at least the few bytes the signatures need,

@@ -9,13 +9,13 @@
 //
 // Every other input is read exactly as it is.  Decompression is one level
 // deep: a compressed member of an archive is read as it is stored.
-#ifndef BONDSCOPE_SCAN_OPEN_SOURCE_H_
-#define BONDSCOPE_SCAN_OPEN_SOURCE_H_
+#ifndef BONDSCOPE_DECOMPRESS_OPEN_DECOMPRESSED_H_
+#define BONDSCOPE_DECOMPRESS_OPEN_DECOMPRESSED_H_
 
 #include <memory>
 #include <string>
 
-#include "scan/byte_source.h"
+#include "source/byte_source.h"
 
 namespace bondscope {
 
@@ -31,10 +31,10 @@ const char* source_kind_name(source_kind kind);
 /// input this is.  Damaged or unsupported compressed data is fatal with one
 /// message naming the input (see the manual page), here or when the bytes
 /// are reached.
-std::unique_ptr<byte_source> open_source_bytes(byte_source& raw,
+std::unique_ptr<byte_source> open_decompressed(byte_source& raw,
                                                const std::string& name,
                                                source_kind* kind = nullptr);
 
 }  // namespace bondscope
 
-#endif  // BONDSCOPE_SCAN_OPEN_SOURCE_H_
+#endif  // BONDSCOPE_DECOMPRESS_OPEN_DECOMPRESSED_H_

@@ -1,10 +1,10 @@
-#include "scan/stream_source.h"
+#include "source/stream_source.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "scan/stream64.h"
+#include "source/stream64.h"
 #include "util/fatal.h"
 
 namespace bondscope {
