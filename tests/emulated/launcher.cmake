@@ -6,7 +6,7 @@
 #
 #   bondscope_cli_launcher(NAME SOURCE CONFIG HOOKS_VARIABLE [DEPENDS ...])
 #
-# A macro, called from a tests/<emulator>/CMakeLists.txt: it builds SOURCE
+# A macro, called from tests/emulated/<emulator>/CMakeLists.txt: it builds SOURCE
 # (with CONFIG, C preprocessor lines, as launcher_config.h beside it) into
 # the program NAME, sets HOOKS_VARIABLE to its path, configures
 # cli_hooks.sh.in into cli_hooks.sh, and hands that to the parent folder as

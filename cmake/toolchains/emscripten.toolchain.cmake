@@ -2,7 +2,7 @@
 # emscripten found on PATH (emcc) or at $EMSCRIPTEN, wherever it is
 # installed.
 #
-#   cmake -S . -B build/web -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.toolchain.cmake
+#   cmake -S . -B build/web -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/emscripten.toolchain.cmake
 #
 # emcc is a script in the emscripten folder itself (an SDK) or a link to one
 # there (a distribution's /usr/bin/emcc), so the folder is where the real

@@ -2,7 +2,7 @@
 # (Debian: g++-mingw-w64-x86-64).
 #
 #   cmake -S . -B build/windows \
-#     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.toolchain.cmake
+#     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.toolchain.cmake
 #
 # The program is linked fully static (libgcc, libstdc++ and winpthread), so
 # bondscope.exe runs on its own: it needs nothing but the system DLLs that
