@@ -1,7 +1,7 @@
 // What the readers of compressed inputs share: reading the raw file's bytes
 // through its byte_source, and handing out what they decompress through a
-// window of their own.  Internal to the scan module; the driver sees only
-// open_source.h.
+// window of their own.  Internal to this library; its callers see only
+// open_decompressed.h.
 #ifndef BONDSCOPE_DECOMPRESS_COMPRESSED_SOURCE_H_
 #define BONDSCOPE_DECOMPRESS_COMPRESSED_SOURCE_H_
 
