@@ -2,10 +2,10 @@
 
 #include <memory>
 
+#include "decompress/open_decompressed.h"
 #include "save/save_block.h"
 #include "scan/block_scanner.h"
-#include "scan/open_source.h"
-#include "scan/source_for_file.h"
+#include "source/file_source.h"
 #include "util/fatal.h"
 
 namespace bondscope {
@@ -15,8 +15,8 @@ void check_destination_holds_no_saves(std::FILE* stream,
   // The very path a source takes, so that whatever the scan would report
   // from this file is what stops the run here.  Declared in the order they
   // depend on each other, so they are released in the reverse one.
-  const std::unique_ptr<byte_source> raw = open_byte_source(stream);
-  const std::unique_ptr<byte_source> bytes = open_source_bytes(*raw, path);
+  const std::unique_ptr<byte_source> raw = open_file_source(stream);
+  const std::unique_ptr<byte_source> bytes = open_decompressed(*raw, path);
   block_scanner scanner(*bytes, kSaveSignature, kSaveBlockSize);
   if (!scanner.next_block().empty()) fatal("Destination holds saves");
 }
