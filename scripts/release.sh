@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# release.sh [--out DIR]: builds every download of the checked-out commit
+# release.sh [--out DIR] [--tag vVERSION]: builds every download of the checked-out commit
 # and writes them, with their checksums and the release's notes, into DIR
 # (default: dist/ at the project's root, emptied first):
 #
@@ -23,34 +23,34 @@
 # scratch.
 #
 # Refuses, with one line and status 1, a tree with uncommitted changes (so
-# the files are the commit's) and a version without its section in
-# CHANGELOG.md.  --uncommitted builds the tree as it stands anyway; the tests
+# the files are the commit's), a version without its section in
+# CHANGELOG.md, and a --tag (the release workflow passes the tag it runs
+# for) other than v and the version.  --uncommitted builds the tree as it stands anyway; the tests
 # use it (tests/packages/check.sh), a release never does.
 set -euo pipefail
 caller=$PWD
 cd "$(dirname "$0")/.."
 source scripts/processors.sh
 
+usage() {
+  echo "usage: $0 [--out DIR] [--tag vVERSION]" >&2
+  exit 2
+}
 out=dist
+tag=
 uncommitted=false
 while (($#)); do
   case $1 in
-    --out)
-      (($# >= 2)) || {
-        echo "usage: $0 [--out DIR]" >&2
-        exit 2
-      }
-      out=$2
+    --out | --tag)
+      (($# >= 2)) || usage
+      if [ "$1" = --out ]; then out=$2; else tag=$2; fi
       shift 2
       ;;
     --uncommitted)
       uncommitted=true
       shift
       ;;
-    *)
-      echo "usage: $0 [--out DIR]" >&2
-      exit 2
-      ;;
+    *) usage ;;
   esac
 done
 
@@ -60,6 +60,10 @@ version=$(sed -n '/^project(/,/)/s/^ *VERSION \([0-9][0-9.]*\)$/\1/p' CMakeLists
   echo "release: no VERSION in project() of CMakeLists.txt" >&2
   exit 1
 }
+if [ -n "$tag" ] && [ "$tag" != "v$version" ]; then
+  echo "release: the tag $tag is not v$version, the version in CMakeLists.txt" >&2
+  exit 1
+fi
 if ! git rev-parse --verify -q HEAD >/dev/null; then
   echo "release: not a git checkout with a commit; the release's time is the last commit's" >&2
   exit 1
