@@ -10,6 +10,8 @@
 #           the cross compilers of scripts/processors.tsv and their zlib,
 #           emscripten, the packaging tools, git; includes build
 #   publish what the release workflow's drafting step needs (gh)
+#   site    what the site preset (the page's site, build/site/) needs, for
+#           the release workflow's Pages job
 #   test    everything the test command (tests/run-all.sh) needs; includes
 #           release
 #
@@ -49,6 +51,7 @@ release=(
   diffoscope-minimal # what differs when two builds of a release do
 )
 publish=(gh)
+site=("${build[@]}" emscripten nodejs librsvg2-bin) # rsvg-convert: the icons
 test=(
   "${release[@]}"
   "${cross_tested[@]}"
@@ -64,7 +67,7 @@ test=(
 )
 
 usage() {
-  echo "usage: $0 build|release|publish|test ..." >&2
+  echo "usage: $0 build|release|publish|site|test ..." >&2
   exit 2
 }
 (($#)) || usage
@@ -74,6 +77,7 @@ for group in "$@"; do
     build) wanted+=("${build[@]}") ;;
     release) wanted+=("${release[@]}") ;;
     publish) wanted+=("${publish[@]}") ;;
+    site) wanted+=("${site[@]}") ;;
     test) wanted+=("${test[@]}") ;;
     *) usage ;;
   esac
