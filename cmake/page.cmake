@@ -46,10 +46,15 @@ else()
 endif()
 
 if(WIN32 OR BONDSCOPE_LAYOUT STREQUAL "folder")
-  install(FILES ${BONDSCOPE_SHIPPED_PAGE} DESTINATION .)
+  install(
+    FILES ${BONDSCOPE_SHIPPED_PAGE}
+    DESTINATION .
+    RENAME bondscope.html)
 else()
-  install(FILES ${BONDSCOPE_SHIPPED_PAGE}
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/bondscope)
+  install(
+    FILES ${BONDSCOPE_SHIPPED_PAGE}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bondscope
+    RENAME bondscope.html)
   # lintian takes an HTML file outside /usr/share/doc for documentation;
   # this one is the program, and the override says so.
   install(

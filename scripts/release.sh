@@ -164,8 +164,9 @@ while read -r kind preset system processor; do
 done < <(release_rows)
 
 echo "release: SHA256SUMS, release-notes.md"
-(cd "$out" && LC_ALL=C ls | grep -vxF -e SHA256SUMS -e release-notes.md |
-  xargs sha256sum -- >SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS)
+# Listed first, so that SHA256SUMS cannot list itself.
+downloads=$(cd "$out" && LC_ALL=C ls)
+(cd "$out" && sha256sum -- $downloads >SHA256SUMS)
 
 # The notes: the version's section of CHANGELOG.md without its heading,
 # then the downloads and how to check them.
