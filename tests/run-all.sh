@@ -11,7 +11,10 @@
 #      (contents, versions, lintian), the static tarballs (contents,
 #      processor, no interpreter), the Windows zip (contents, line ends), the
 #      same page in each, the checksums and notes, one .deb built again
-#      elsewhere to the same bytes (tests/packages/check.sh)
+#      elsewhere to the same bytes (tests/packages/check.sh); then the whole
+#      release of the last commit built twice, in other folders, under other
+#      time zones, locales and umasks, to the same bytes
+#      (tests/release/reproducible.sh)
 #   6. the web page (emscripten): the program and the page's entry point in
 #      WebAssembly against the native program under node, and the page in
 #      headless chromium
@@ -44,6 +47,9 @@ done < <(processor_rows)
 
 echo "== the release: the .debs, the static tarballs, the Windows zip, the page"
 bash tests/packages/check.sh
+
+echo "== the release built twice, elsewhere and otherwise, to the same bytes"
+bash tests/release/reproducible.sh
 
 echo "== web page: WebAssembly under node and the page in headless chromium"
 cmake --workflow --preset web

@@ -32,8 +32,8 @@
 #            release-notes.md holds the version's CHANGELOG.md section and
 #            names every download, in English and Japanese; the amd64 .deb
 #            built again from scratch in another folder under another time
-#            zone, locale and umask is the same bytes (the whole release
-#            built twice: tests/release/reproducible.sh); release.sh refuses
+#            zone and locale is the same bytes (the whole release built
+#            twice: tests/release/reproducible.sh); release.sh refuses
 #            uncommitted changes, a version without its CHANGELOG.md section
 #            and a tag of another version, with one line and status 1.
 set -euo pipefail
@@ -372,14 +372,16 @@ else
 fi
 
 # The quick check of bit-for-bit builds: the amd64 .deb again, from
-# scratch, in another folder, under another time zone, locale and umask,
-# with the release's time.
+# scratch, in another folder, under another time zone and locale, with the
+# release's time and umask (release.sh sets 022: CPack takes the folders'
+# permissions in the .deb from the disk).  The whole release built twice,
+# under another umask too: tests/release/reproducible.sh.
 echo "== the amd64 .deb built again elsewhere"
 deb=$(release_file_name deb linux x86_64 "$version")
 again=build/packages/deb-again-elsewhere
 rm -rf "$again"
 (
-  umask 077
+  umask 022
   export TZ=Asia/Kolkata LANG=ja_JP.UTF-8 LC_ALL=de_DE.UTF-8
   SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
   export SOURCE_DATE_EPOCH
