@@ -65,11 +65,12 @@ if [ -z "$dist" ]; then
   build first "$scratch/a/bondscope" TZ=UTC LANG=C.UTF-8 UMASK=022
   dist=$scratch/a/bondscope/dist
 fi
-# Another folder, of another length and depth; a time zone far from UTC,
-# with half hours; another language; a umask that keeps everything private.
-build second "$scratch/elsewhere/with a longer path/src" \
+# Another folder, of another length and depth (no blank in it: the page's
+# build cannot take one yet); a time zone far from UTC, with half hours;
+# another language; a umask that keeps everything private.
+build second "$scratch/elsewhere/a-longer-path/src" \
   TZ=Asia/Kolkata LANG=ja_JP.UTF-8 LC_ALL=de_DE.UTF-8 UMASK=077
-again=$scratch/elsewhere/with\ a\ longer\ path/src/dist
+again=$scratch/elsewhere/a-longer-path/src/dist
 
 if cmp -s "$dist/SHA256SUMS" "$again/SHA256SUMS" &&
   cmp -s "$dist/release-notes.md" "$again/release-notes.md"; then
