@@ -374,6 +374,12 @@ async function main() {
 
     // --- The keyboard alone, on a narrow window -----------------------------
     const keys = await newPage('en-US', { viewport: kNarrow });
+    // Playwright intercepts file choosers only while a listener is attached,
+    // and turns that on asynchronously: a listener attached with the key
+    // press could miss the chooser the press opens, which then never comes.
+    // One attached for the page's whole life, before it is even opened, has
+    // interception in effect long before any key is pressed.
+    keys.on('filechooser', () => {});
     await open(keys, pageUrl);
     await step('the keyboard alone', async () => {
       const focused = () =>
