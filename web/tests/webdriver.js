@@ -68,7 +68,8 @@ async function startDriver({ driver = 'WebKitWebDriver', env = process.env } = {
     } catch {
       return;
     }
-    await Promise.race([gone, sleep(5000)]);
+    // At most 5 s, a wait that keeps node from ending no longer.
+    await Promise.race([gone, new Promise((resolve) => setTimeout(resolve, 5000).unref())]);
   };
   const base = `http://127.0.0.1:${port}`;
   for (let i = 0; i < 200; i++) {
