@@ -30,6 +30,8 @@ test=(
   strace util-linux mount # fault injection; losetup is in mount
   emscripten nodejs npm chromium fonts-ipafont-gothic # the web page (also in the packages), its tests
   firefox-esr # the page in a second engine
+  librsvg2-bin # the site's icons, drawn as SVG, made PNG by rsvg-convert
+  zip libarchive-tools 7zip pigz zopfli # archives as everyday tools make them
 )
 
 usage() {
