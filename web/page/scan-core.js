@@ -57,6 +57,7 @@ async function runScan(options) {
     onProgress: options.onProgress,
     onKind: options.onKind,
     readPiece: pieceReader(options.file),
+    readAt: (target, offset) => readAt(options.file, target, offset),
     // The program always ends in exit(), at once or after it has slept.
     onExit: ended,
     onAbort(what) {
@@ -73,6 +74,15 @@ async function runScan(options) {
   args.push(path.startsWith('-') ? `./${path}` : path);
   instance.callMain(args);
   return { exitCode: await exited, message: messages.join('\n') };
+}
+
+// Reads `blob`'s bytes from `offset` into the Uint8Array `target`, apart
+// from pieceReader's stream (a zip archive's directory, at its end), and
+// resolves to how many, fewer only at the end.
+async function readAt(blob, target, offset) {
+  const bytes = new Uint8Array(await blob.slice(offset, offset + target.length).arrayBuffer());
+  target.set(bytes);
+  return bytes.length;
 }
 
 // Size of each of the reader's own buffers; the program asks for more at a
