@@ -49,7 +49,6 @@
 // members are read as they would be without one.
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -92,13 +91,16 @@ bool is_signature(std::span<const unsigned char> b, unsigned char c,
   return b[0] == 'P' && b[1] == 'K' && b[2] == c && b[3] == d;
 }
 
-// The central directory's sizes of the members whose sizes follow their
-// data, by the offset of their local header in the input.
-struct directory_sizes {
+// The central directory's sizes of a member whose sizes follow its data,
+// by the offset of its local header in the input.
+struct directory_entry {
+  std::uint64_t offset = 0;
   std::uint64_t compressed = 0;
   std::uint64_t uncompressed = 0;
 };
-using directory = std::map<std::uint64_t, directory_sizes>;
+// In the directory's order, which is the members' order in every archive
+// seen; find_entry() copes with any other.
+using directory = std::vector<directory_entry>;
 
 // Reads bytes of the input at positions, through a buffer of its own, so
 // that a directory of many entries costs few reads.
@@ -228,7 +230,7 @@ bool read_directory(raw_reader& raw, directory& sizes) {
       p += 4 + record;
     }
     if ((flags & kDescriptor) != 0) {
-      sizes[offset + shift] = {compressed, uncompressed};
+      sizes.push_back({offset + shift, compressed, uncompressed});
     }
     at += length;
   }
@@ -315,10 +317,9 @@ class zip_source final : public window_source {
       // shows where it ends by itself, and only an inflater that stops
       // there can tell.
       const bool sizes_given = compressed_ != 0;
-      const auto listed = directory_.find(header_at);
-      if (listed != directory_.end()) {
-        compressed_ = listed->second.compressed;
-        uncompressed_ = listed->second.uncompressed;
+      if (const directory_entry* listed = find_entry(header_at)) {
+        compressed_ = listed->compressed;
+        uncompressed_ = listed->uncompressed;
       } else if (deflated_ && make_inflater_once()->finds_end()) {
         compressed_ = UINT64_MAX;
       } else if (!sizes_given) {
@@ -376,6 +377,20 @@ class zip_source final : public window_source {
       at += 4 + size;
     }
     if (compressed_ == kSizeInZip64 && !zip64_) damaged_archive();
+  }
+
+  // The directory's entry for the member whose local header is at
+  // `offset`, or null: looked for from the entry after the last one found,
+  // so members in the directory's order cost one look each.
+  const directory_entry* find_entry(std::uint64_t offset) {
+    for (std::size_t k = 0; k < directory_.size(); ++k) {
+      const std::size_t i = (next_entry_ + k) % directory_.size();
+      if (directory_[i].offset == offset) {
+        next_entry_ = i + 1;
+        return &directory_[i];
+      }
+    }
+    return nullptr;
   }
 
   inflater* make_inflater_once() {
@@ -436,6 +451,7 @@ class zip_source final : public window_source {
 
   std::string name_;
   directory directory_;  // the members whose sizes follow their data
+  std::size_t next_entry_ = 0;
   std::unique_ptr<inflater> inflater_;  // made for the first deflated member
   std::string member_;                  // the current member's name
   std::vector<unsigned char> extra_;    // its extra field
