@@ -14,8 +14,10 @@
 //
 // The Content-Security-Policy allows exactly the inline script and style
 // written here, by their SHA-256 hashes, computed from the bytes written:
-// no 'unsafe-inline', no request to anywhere, workers from blob: URLs only,
-// and WebAssembly compilation ('wasm-unsafe-eval').
+// no 'unsafe-inline', no request to anywhere but the site's own service
+// worker and manifest (when a site serves the page), workers from blob: URLs
+// and that service worker only, and WebAssembly compilation
+// ('wasm-unsafe-eval').
 //
 // Fails (exit status 1) when an inline part could end its element early
 // ("</script", "</style", "<!--") or when the page is larger than
@@ -71,8 +73,13 @@ function main() {
     "default-src 'none'",
     `script-src ${hash(script)} 'wasm-unsafe-eval'`,
     `style-src ${hash(style)}`,
-    'worker-src blob:',
-    'img-src data:',
+    // The site's service worker, sw.js beside the page (blob: for the
+    // scans' workers), its manifest and the manifest's icons (the browser
+    // loads them under the page's policy): only asked for when a site serves
+    // the page; from disk the page asks for none of them.
+    "worker-src blob: 'self'",
+    "manifest-src 'self'",
+    "img-src data: 'self'",
     "base-uri 'none'",
     "form-action 'none'",
   ].join('; ');
