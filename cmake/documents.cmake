@@ -1,58 +1,120 @@
 # The documents installed beside the program, made in the build folder from
-# LICENSE, man/ and packaging/:
+# LICENSE, CHANGELOG.md, man/ and packaging/:
 #
 #   elsewhere   share/man/man1/bondscope.1.gz    the manual page
 #               share/doc/bondscope/copyright    the licence, in Debian's
 #                                                machine-readable format
 #               share/doc/bondscope/changelog.gz
-#   Windows     README.txt, LICENSE.txt          for Windows users, CR LF
-#   folder      README, LICENSE, bondscope.1     beside the program
-#   layout                                       (BONDSCOPE_LAYOUT=folder)
+#   Windows     README.txt, README.ja.txt,       for Windows users, CR LF
+#               LICENSE.txt                      (the Japanese one UTF-8
+#                                                with a byte order mark)
+#   folder      README, README.ja, LICENSE,      beside the program
+#   layout      bondscope.1                      (BONDSCOPE_LAYOUT=folder)
 #
-# The version comes from the project, the release date from the newest entry
-# of packaging/changelog, whose version must be the project's: a release
-# adds its entry there.  Compressed files are made with `gzip -9n` (best
-# compression, no name or time stamp inside), as Debian packages want.
+# The version comes from the project, the release date from the version's
+# section of CHANGELOG.md ("## VERSION (YYYY-MM-DD)"), the newest one, which
+# must be the project's: a release adds its section there.  The Debian
+# changelog is made from the same file (every released section, newest first;
+# "Unreleased" is left out), so the two always tell the same story.
+# Compressed files are made with `gzip -9n` (best compression, no name or
+# time stamp inside), as Debian packages want.
 
 set(BONDSCOPE_DOC_DIR ${PROJECT_BINARY_DIR}/doc)
 
-# The newest changelog entry: "bondscope (VERSION) ..." on the first line,
-# " -- NAME <ADDRESS>  DATE" closing it, with an RFC 5322 date.
-set(changelog ${PROJECT_SOURCE_DIR}/packaging/changelog)
-file(STRINGS ${changelog} changelog_lines)
-list(GET changelog_lines 0 changelog_first)
-if(NOT changelog_first MATCHES "^bondscope \\(([^)]+)\\) ")
-  message(FATAL_ERROR "${changelog}: the first line is no changelog entry")
-endif()
-if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
-  message(
-    FATAL_ERROR
-      "${changelog}: the newest entry is for ${CMAKE_MATCH_1}, the project "
-      "is ${PROJECT_VERSION}; add an entry for the new version")
-endif()
-foreach(line IN LISTS changelog_lines)
-  if(line MATCHES "^ -- .*>  ([A-Z][a-z][a-z], [0-9]+ [A-Z][a-z][a-z] [0-9]+ .*)$")
-    set(BONDSCOPE_RELEASE_DATE_RFC "${CMAKE_MATCH_1}")
+set(changelog_md ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+set_property(
+  DIRECTORY
+  APPEND
+  PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog_md})
+file(READ ${changelog_md} text)
+# Each section runs from its heading to the next one; the "## " appended
+# closes the last.
+string(PREPEND text "\n")
+string(APPEND text "\n## ")
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+set(weekdays Sun Mon Tue Wed Thu Fri Sat)
+# Sakamoto's day of the week: an offset per month, the years counted from
+# March on.
+set(month_offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+set(debian_changelog "")
+set(BONDSCOPE_RELEASE_DATE_RFC "")
+set(BONDSCOPE_RELEASE_DATE "")
+while(TRUE)
+  string(FIND "${text}" "\n## " at)
+  math(EXPR at "${at} + 4")
+  string(SUBSTRING "${text}" ${at} -1 text)
+  string(FIND "${text}" "\n## " next)
+  if(next EQUAL -1)
     break()
   endif()
-endforeach()
-if(NOT BONDSCOPE_RELEASE_DATE_RFC MATCHES
-   "^..., ([0-9]+) (...) ([0-9]+) [0-9:]+ [-+][0-9]+$")
-  message(FATAL_ERROR "${changelog}: the newest entry has no date line")
-endif()
-set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-list(FIND months ${CMAKE_MATCH_2} month)
-math(EXPR month "${month} + 1")
-math(EXPR day "${CMAKE_MATCH_1}")
-# ISO 8601, the manual page's date.
-set(BONDSCOPE_RELEASE_DATE ${CMAKE_MATCH_3})
-foreach(part IN ITEMS month day)
-  if(${part} LESS 10)
-    string(APPEND BONDSCOPE_RELEASE_DATE "-0${${part}}")
-  else()
-    string(APPEND BONDSCOPE_RELEASE_DATE "-${${part}}")
+  string(SUBSTRING "${text}" 0 ${next} section)
+  string(SUBSTRING "${text}" ${next} -1 text)
+  string(FIND "${section}" "\n" eol)
+  string(SUBSTRING "${section}" 0 ${eol} heading)
+  string(SUBSTRING "${section}" ${eol} -1 body)
+  if(heading STREQUAL "Unreleased")
+    continue()
   endif()
-endforeach()
+  if(NOT heading MATCHES
+     "^([0-9]+\\.[0-9]+\\.[0-9]+[^ ]*) \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\)$")
+    message(FATAL_ERROR "${changelog_md}: '## ${heading}' is neither "
+                        "'## Unreleased' nor '## VERSION (YYYY-MM-DD)'")
+  endif()
+  set(version ${CMAKE_MATCH_1})
+  set(year ${CMAKE_MATCH_2})
+  math(EXPR month "${CMAKE_MATCH_3}")
+  math(EXPR day "${CMAKE_MATCH_4}")
+  if(NOT BONDSCOPE_RELEASE_DATE)
+    if(NOT version STREQUAL PROJECT_VERSION)
+      message(
+        FATAL_ERROR
+          "${changelog_md}: the newest section is for ${version}, the "
+          "project is ${PROJECT_VERSION}; add a section for the new version")
+    endif()
+    # ISO 8601, the manual page's date.
+    set(BONDSCOPE_RELEASE_DATE "${CMAKE_MATCH_2}-${CMAKE_MATCH_3}-${CMAKE_MATCH_4}")
+  endif()
+  math(EXPR month_index "${month} - 1")
+  list(GET months ${month_index} month_name)
+  list(GET month_offsets ${month_index} offset)
+  set(y ${year})
+  if(month LESS 3)
+    math(EXPR y "${y} - 1")
+  endif()
+  math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${day}) % 7")
+  list(GET weekdays ${weekday} weekday_name)
+  set(rfc_date "${weekday_name}, ${day} ${month_name} ${year} 12:00:00 +0000")
+  if(NOT BONDSCOPE_RELEASE_DATE_RFC)
+    set(BONDSCOPE_RELEASE_DATE_RFC "${rfc_date}")
+  endif()
+  # The items: "- " starts one, two blanks continue it; Debian writes
+  # "  * " and four blanks.
+  string(STRIP "${body}" body)
+  string(REGEX REPLACE "\n\n+" "\n" body "${body}")
+  string(REGEX MATCH "(^|\n)([^- ]|-[^ ]| [^ ])" stray "${body}")
+  if(stray OR NOT body MATCHES "^- ")
+    message(FATAL_ERROR "${changelog_md}: the section of ${version} holds a "
+                        "line that is neither an item ('- ') nor its "
+                        "continuation (two blanks)")
+  endif()
+  string(REPLACE "\n  " "\n    " body "${body}")
+  string(REPLACE "\n- " "\n  * " body "${body}")
+  string(REGEX REPLACE "^- " "  * " body "${body}")
+  string(
+    APPEND
+    debian_changelog
+    "bondscope (${version}) unstable; urgency=medium\n\n${body}\n\n"
+    " -- ${BONDSCOPE_MAINTAINER}  ${rfc_date}\n\n")
+endwhile()
+if(NOT BONDSCOPE_RELEASE_DATE)
+  message(FATAL_ERROR "${changelog_md}: no section for ${PROJECT_VERSION}")
+endif()
+string(REGEX REPLACE "\n\n$" "\n" debian_changelog "${debian_changelog}")
+set(changelog ${BONDSCOPE_DOC_DIR}/changelog)
+# Written only when it changes, so the compressed copy is made again only
+# then.
+file(WRITE ${changelog}.new "${debian_changelog}")
+configure_file(${changelog}.new ${changelog} COPYONLY)
 
 # Configured on every platform, so that every test run lints it.
 configure_file(${PROJECT_SOURCE_DIR}/man/bondscope.1.in
@@ -62,10 +124,14 @@ if(WIN32)
   # Text for Windows users: CR LF, so that every editor shows the lines.
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in
                  ${BONDSCOPE_DOC_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  # The same in Japanese, UTF-8: its template starts with a byte order
+  # mark, which Notepad needs to tell UTF-8 from the system's code page.
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.ja.txt.in
+                 ${BONDSCOPE_DOC_DIR}/README.ja.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${BONDSCOPE_DOC_DIR}/LICENSE.txt
                  @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${BONDSCOPE_DOC_DIR}/README.txt ${BONDSCOPE_DOC_DIR}/LICENSE.txt
-          DESTINATION .)
+  install(FILES ${BONDSCOPE_DOC_DIR}/README.txt ${BONDSCOPE_DOC_DIR}/README.ja.txt
+                ${BONDSCOPE_DOC_DIR}/LICENSE.txt DESTINATION .)
   return()
 endif()
 
@@ -78,6 +144,7 @@ if(BONDSCOPE_LAYOUT STREQUAL "folder")
     set(BONDSCOPE_FOLDER_PROCESSOR ${BONDSCOPE_CROSS_PROCESSOR})
   endif()
   set(BONDSCOPE_FOLDER_PAGE_LINE "")
+  set(BONDSCOPE_FOLDER_PAGE_LINE_JA "")
   if(BONDSCOPE_SHIP_PAGE)
     # The page itself is installed by cmake/page.cmake.
     string(
@@ -85,10 +152,17 @@ if(BONDSCOPE_LAYOUT STREQUAL "folder")
              "  bondscope.html  the same program as a web page: open it in a "
              "browser\n                  and pick a file; the file never "
              "leaves the computer\n")
+    string(
+      CONCAT BONDSCOPE_FOLDER_PAGE_LINE_JA
+             "  bondscope.html  同じプログラムの Web ページ版:ブラウザーで開いて\n"
+             "                  ファイルを選ぶだけ。ファイルはパソコンの外に出ません\n")
   endif()
   configure_file(${PROJECT_SOURCE_DIR}/packaging/linux/README.in
                  ${BONDSCOPE_DOC_DIR}/README @ONLY)
-  install(FILES ${BONDSCOPE_DOC_DIR}/README ${BONDSCOPE_DOC_DIR}/bondscope.1
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/linux/README.ja.in
+                 ${BONDSCOPE_DOC_DIR}/README.ja @ONLY)
+  install(FILES ${BONDSCOPE_DOC_DIR}/README ${BONDSCOPE_DOC_DIR}/README.ja
+                ${BONDSCOPE_DOC_DIR}/bondscope.1
                 ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
   return()
 endif()

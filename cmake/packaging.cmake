@@ -8,8 +8,11 @@
 #
 # The packages' names carry the project's version.  The .deb is reproducible:
 # its files, their order and their time stamps depend only on the sources,
-# the time stamps being the newest changelog entry's date (SOURCE_DATE_EPOCH
-# from the environment, when set, wins).
+# the time stamps being the version's date in CHANGELOG.md (SOURCE_DATE_EPOCH
+# from the environment, when set, wins; scripts/release.sh sets the last
+# commit's time).  The released tarballs and zip are packed by
+# scripts/release.sh from what `cmake --install` installs, with fixed times,
+# owners and order; CPack's own archives here are for trying a build out.
 option(BONDSCOPE_SHIP_PAGE "Build the web page (emscripten) and install it"
        OFF)
 if(BONDSCOPE_SHIP_PAGE)
@@ -32,7 +35,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/[.]git/" "/build/")
 
 if(WIN32)
+  # bondscope-VERSION-windows-x86_64.zip, as the releases name it.
   set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME
+      ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
 elseif(BONDSCOPE_LAYOUT STREQUAL "folder")
   # The folder as a tarball, named for the processor:
   # bondscope-VERSION-linux-x86_64.tar.gz, ...-aarch64, ...-armhf.
@@ -47,13 +53,13 @@ else()
   set(CPACK_GENERATOR DEB)
 endif()
 # A cross build names the processor it was built for as Debian does
-# (cmake/linux-cross.cmake); otherwise CPack asks dpkg.
+# (cmake/toolchains/linux-cross.cmake); otherwise CPack asks dpkg.
 if(BONDSCOPE_DEBIAN_ARCH)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${BONDSCOPE_DEBIAN_ARCH})
 endif()
 
-# The release's time as seconds since 1970, from the changelog's date line
-# (cmake/documents.cmake), for cpack to stamp the files with.
+# The release's time as seconds since 1970, from the version's date in
+# CHANGELOG.md (cmake/documents.cmake), for cpack to stamp the files with.
 execute_process(
   COMMAND date -u -d "${BONDSCOPE_RELEASE_DATE_RFC}" +%s
   OUTPUT_VARIABLE CPACK_BONDSCOPE_RELEASE_EPOCH

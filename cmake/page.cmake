@@ -10,31 +10,51 @@
 # The page is one file that opens from disk in any browser, so the package
 # needs nothing else for it.  Building it needs emscripten (Debian:
 # emscripten), found as the web preset finds it
-# (cmake/emscripten.toolchain.cmake), and node (Debian: nodejs).
-find_program(BONDSCOPE_PAGE_NODE NAMES node nodejs REQUIRED
-             NO_CMAKE_FIND_ROOT_PATH)
+# (cmake/toolchains/emscripten.toolchain.cmake), and node (Debian: nodejs).
 
-include(ExternalProject)
-set(BONDSCOPE_PAGE_BUILD ${PROJECT_BINARY_DIR}/page-web)
-set(BONDSCOPE_SHIPPED_PAGE ${BONDSCOPE_PAGE_BUILD}/bondscope.html)
-ExternalProject_Add(
-  bondscope_shipped_page
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}
-  BINARY_DIR ${BONDSCOPE_PAGE_BUILD}
-  CMAKE_ARGS
-    -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/emscripten.toolchain.cmake
-    -DCMAKE_BUILD_TYPE=Release -DBONDSCOPE_BUILD_TESTS=OFF
-    -DBONDSCOPE_WEB_CHECKS=OFF -DBONDSCOPE_NODE=${BONDSCOPE_PAGE_NODE}
-  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target bondscope_page
-  BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${BONDSCOPE_SHIPPED_PAGE}
-  INSTALL_COMMAND "")
+# A page built already (BONDSCOPE_PAGE_FILE) is installed as it is, built
+# nowhere again: scripts/release.sh builds the page once and hands the same
+# file to every package, so that every download carries the very same bytes.
+set(BONDSCOPE_PAGE_FILE
+    ""
+    CACHE FILEPATH "A bondscope.html built already, to ship instead of building one")
+if(BONDSCOPE_PAGE_FILE)
+  if(NOT EXISTS "${BONDSCOPE_PAGE_FILE}")
+    message(FATAL_ERROR "BONDSCOPE_PAGE_FILE: no file ${BONDSCOPE_PAGE_FILE}")
+  endif()
+  set(BONDSCOPE_SHIPPED_PAGE ${BONDSCOPE_PAGE_FILE})
+else()
+  find_program(BONDSCOPE_PAGE_NODE NAMES node nodejs REQUIRED
+               NO_CMAKE_FIND_ROOT_PATH)
+
+  include(ExternalProject)
+  set(BONDSCOPE_PAGE_BUILD ${PROJECT_BINARY_DIR}/page-web)
+  set(BONDSCOPE_SHIPPED_PAGE ${BONDSCOPE_PAGE_BUILD}/bondscope.html)
+  ExternalProject_Add(
+    bondscope_shipped_page
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${BONDSCOPE_PAGE_BUILD}
+    CMAKE_ARGS
+      -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/emscripten.toolchain.cmake
+      -DCMAKE_BUILD_TYPE=Release -DBONDSCOPE_BUILD_TESTS=OFF
+      -DBONDSCOPE_WEB_CHECKS=OFF -DBONDSCOPE_NODE=${BONDSCOPE_PAGE_NODE}
+      -DBONDSCOPE_REPRODUCIBLE=${BONDSCOPE_REPRODUCIBLE}
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target bondscope_page
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${BONDSCOPE_SHIPPED_PAGE}
+    INSTALL_COMMAND "")
+endif()
 
 if(WIN32 OR BONDSCOPE_LAYOUT STREQUAL "folder")
-  install(FILES ${BONDSCOPE_SHIPPED_PAGE} DESTINATION .)
+  install(
+    FILES ${BONDSCOPE_SHIPPED_PAGE}
+    DESTINATION .
+    RENAME bondscope.html)
 else()
-  install(FILES ${BONDSCOPE_SHIPPED_PAGE}
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/bondscope)
+  install(
+    FILES ${BONDSCOPE_SHIPPED_PAGE}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bondscope
+    RENAME bondscope.html)
   # lintian takes an HTML file outside /usr/share/doc for documentation;
   # this one is the program, and the override says so.
   install(

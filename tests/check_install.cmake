@@ -8,7 +8,7 @@ if(NOT rc EQUAL 0)
 endif()
 
 if(WINDOWS)
-  set(expected bin/bondscope.exe README.txt LICENSE.txt)
+  set(expected bin/bondscope.exe README.txt README.ja.txt LICENSE.txt)
 else()
   set(expected bin/bondscope share/man/man1/bondscope.1.gz
                share/doc/bondscope/copyright share/doc/bondscope/changelog.gz)

@@ -26,19 +26,31 @@ bool is_directory(int fd);
 /// writer).  Never on Windows, which has no named pipes in its file system.
 bool is_named_pipe(const char* path);
 
-/// How open_for_writing() treats a file that is there or not.
-enum class create { only_new, never, if_missing };
+/// Creates `path` for text writing; -1 with errno set on failure (EEXIST
+/// when the name is taken).
+int create_new(const char* path);
 
-/// Opens `path` for text writing without emptying it; -1 with errno set on
-/// failure.  only_new fails with EEXIST when the name is taken.
-int open_for_writing(const char* path, create how);
+/// Opens `path`, which is there (or a symbolic link whose target is missing,
+/// which is then created), for writing without emptying it.  A regular file
+/// is opened for binary reading as well, so that what it holds can be
+/// checked through the very descriptor that empties it afterwards;
+/// *readable says whether it was.  Anything else (a device, a FIFO) is
+/// opened for writing alone, as opening it for reading could wait or have
+/// effects of its own.  -1 with errno set on failure.
+int open_existing(const char* path, bool* readable);
 
-/// Empties a file on a disk; other kinds of file (devices, pipes) have
-/// nothing to empty.  -1 with errno set on failure.
+/// A stream reading, from its first byte, the file open (readable) as `fd`:
+/// binary, unbuffered, on a duplicate of `fd` that closing the stream
+/// closes.  nullptr with errno set on failure.
+std::FILE* reading_stream(int fd);
+
+/// Empties a file on a disk and moves `fd` back to its first byte; other
+/// kinds of file (devices, pipes) have nothing to empty.  -1 with errno set
+/// on failure.
 int empty_file(int fd);
 
-/// The descriptor behind a stream, a stream for a descriptor opened for
-/// writing (nullptr on failure), and closing a descriptor.
+/// The descriptor behind a stream, a text stream for a descriptor opened
+/// for writing (nullptr on failure), and closing a descriptor.
 int descriptor(std::FILE* stream);
 std::FILE* writing_stream(int fd);
 void close_descriptor(int fd);

@@ -1,7 +1,3 @@
-#if !defined(_FILE_OFFSET_BITS)
-#define _FILE_OFFSET_BITS 64
-#endif
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -41,19 +37,62 @@ bool is_named_pipe(const char* path) {
   return stat(path, &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
-int open_for_writing(const char* path, create how) {
-  int flags = O_WRONLY | O_CLOEXEC;
-  if (how == create::only_new) flags |= O_CREAT | O_EXCL;
-  if (how == create::if_missing) flags |= O_CREAT;
-  return open(path, flags, 0666);
+int create_new(const char* path) {
+  return open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+int open_existing(const char* path, bool* readable) {
+  // Which way to open is decided by what the name reaches now (a name that
+  // reaches nothing is a dangling link, whose target is created as a
+  // regular file), and confirmed on the open descriptor: the name may have
+  // been pointed elsewhere in between.
+  struct stat st;
+  bool regular = stat(path, &st) != 0 || S_ISREG(st.st_mode);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int fd =
+        open(path, (regular ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0) {
+      const int error_number = errno;
+      close(fd);
+      errno = error_number;
+      return -1;
+    }
+    if (S_ISREG(st.st_mode) == regular) {
+      *readable = regular;
+      return fd;
+    }
+    close(fd);
+    regular = !regular;
+  }
+  // The name keeps changing what it reaches: nothing is risked.
+  errno = EAGAIN;
+  return -1;
+}
+
+std::FILE* reading_stream(int fd) {
+  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return nullptr;
+  std::FILE* stream = fdopen(copy, "rb");
+  if (stream == nullptr) {
+    const int error_number = errno;
+    close(copy);
+    errno = error_number;
+    return nullptr;
+  }
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+  return stream;
 }
 
 // Only a regular file is truncated: opening a device or a pipe with O_TRUNC
-// would not empty it either.
+// would not empty it either.  The descriptor was read through by the check
+// (its duplicates share the position), so writing starts at the first byte
+// again.
 int empty_file(int fd) {
   const int disk = is_disk_file(fd);
-  if (disk < 0) return -1;
-  return disk == 1 ? ftruncate(fd, 0) : 0;
+  if (disk != 1) return disk;
+  if (ftruncate(fd, 0) != 0) return -1;
+  return lseek(fd, 0, SEEK_SET) == 0 ? 0 : -1;
 }
 
 int descriptor(std::FILE* stream) { return fileno(stream); }

@@ -63,23 +63,71 @@ bool is_directory(int fd) {
 
 bool is_named_pipe(const char*) { return false; }
 
-int open_for_writing(const char* path, create how) {
-  int flags = _O_WRONLY | _O_TEXT;
-  if (how == create::only_new) flags |= _O_CREAT | _O_EXCL;
-  if (how == create::if_missing) flags |= _O_CREAT;
-  return _open(path, flags, _S_IREAD | _S_IWRITE);
+int create_new(const char* path) {
+  return _open(path, _O_WRONLY | _O_TEXT | _O_CREAT | _O_EXCL,
+               _S_IREAD | _S_IWRITE);
+}
+
+// As on POSIX systems: a file on a disk is opened for reading too (in
+// binary mode, for the check; writing_stream() turns it to text), anything
+// else (NUL, a console) for writing alone, confirmed on the open file.
+int open_existing(const char* path, bool* readable) {
+  struct _stat64 st;
+  bool regular = _stat64(path, &st) != 0 || (st.st_mode & _S_IFMT) == _S_IFREG;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int flags = regular ? _O_RDWR | _O_BINARY | _O_CREAT
+                              : _O_WRONLY | _O_TEXT | _O_CREAT;
+    const int fd = _open(path, flags, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return -1;
+    const int disk = is_disk_file(fd);
+    if (disk < 0) {
+      const int error_number = errno;
+      _close(fd);
+      errno = error_number;
+      return -1;
+    }
+    if ((disk == 1) == regular) {
+      *readable = regular;
+      return fd;
+    }
+    _close(fd);
+    regular = !regular;
+  }
+  errno = EAGAIN;
+  return -1;
+}
+
+std::FILE* reading_stream(int fd) {
+  const int copy = _dup(fd);
+  if (copy < 0) return nullptr;
+  std::FILE* stream = _fdopen(copy, "rb");
+  if (stream == nullptr) {
+    const int error_number = errno;
+    _close(copy);
+    errno = error_number;
+    return nullptr;
+  }
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+  return stream;
 }
 
 int empty_file(int fd) {
   const int disk = is_disk_file(fd);
   if (disk != 1) return disk;
   const errno_t e = _chsize_s(fd, 0);
-  if (e != 0) errno = e;
-  return e == 0 ? 0 : -1;
+  if (e != 0) {
+    errno = e;
+    return -1;
+  }
+  return _lseeki64(fd, 0, SEEK_SET) == 0 ? 0 : -1;
 }
 
 int descriptor(std::FILE* stream) { return _fileno(stream); }
-std::FILE* writing_stream(int fd) { return _fdopen(fd, "w"); }
+std::FILE* writing_stream(int fd) {
+  // A file opened for the check is in binary mode; the report is text.
+  if (_setmode(fd, _O_TEXT) == -1) return nullptr;
+  return _fdopen(fd, "w");
+}
 void close_descriptor(int fd) { _close(fd); }
 
 }  // namespace bondscope::os

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "app/destination_check.h"
 #include "app/file_system.h"
 #include "util/fatal.h"
 
@@ -27,7 +28,7 @@ bool same_file(const file_identity& a, const file_identity& b) {
   return same_volume && a.index == b.index && a.index_high == b.index_high;
 }
 
-std::FILE* open_source(const std::string& path) {
+std::FILE* open_input_file(const std::string& path) {
   if (os::is_named_pipe(path.c_str())) {
     errno = ESPIPE;
     fatal("Fatal error in fseek():");
@@ -72,22 +73,28 @@ void check_standard_output(const standard_output_identity& output,
 std::FILE* open_destination(const std::string& path,
                             const file_identity& source) {
   const char* name = path.c_str();
-  // A file created here is new, so it cannot be the source.  One that is
-  // already there is opened without emptying it, and compared first.
-  int fd = os::open_for_writing(name, os::create::only_new);
+  // A file created here is new, so it cannot be the source and holds
+  // nothing.  One that is already there is opened without emptying it,
+  // compared with the source, searched for saves through the same
+  // descriptor, and only then emptied through it: what is emptied is the
+  // file that was checked, whatever happens to its name meanwhile.
+  int fd = os::create_new(name);
   if (fd < 0) {
     if (errno != EEXIST) fatal("%s:", name);
-    fd = os::open_for_writing(name, os::create::never);
-    // A dangling symbolic link is there but reaches nothing: creating its
-    // target makes a new file, which cannot be the source either.
-    if (fd < 0 && errno == ENOENT)
-      fd = os::open_for_writing(name, os::create::if_missing);
+    bool readable = false;
+    fd = os::open_existing(name, &readable);
     if (fd < 0) fatal("%s:", name);
     file_identity id;
     if (!os::identify(fd, &id)) fail_on(path, fd);
     if (same_file(id, source)) {
       os::close_descriptor(fd);
       fatal("Destination is the same file as the source");
+    }
+    if (readable) {
+      std::FILE* check = os::reading_stream(fd);
+      if (check == nullptr) fail_on(path, fd);
+      check_destination_holds_no_saves(check, path);
+      std::fclose(check);
     }
     if (os::empty_file(fd) != 0) fail_on(path, fd);
   }

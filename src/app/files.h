@@ -5,7 +5,9 @@
 // input would be gone before it is read.  So "the same file" is decided from
 // the identities of the open files (device and inode; on Windows the volume
 // serial number and file index), before anything is emptied, and a file
-// whose identity cannot be read is refused rather than risked.
+// whose identity cannot be read is refused rather than risked.  A
+// destination that holds saves of its own (a second card given by mistake)
+// is refused too (destination_check.h).
 #ifndef BONDSCOPE_APP_FILES_H_
 #define BONDSCOPE_APP_FILES_H_
 
@@ -33,7 +35,7 @@ bool same_file(const file_identity& a, const file_identity& b);
 /// once as a pipe's first seek does ("Fatal error in fseek(): Illegal
 /// seek").  A folder is refused as "NAME: Is a directory".  Other failures:
 /// "NAME:" and the error text.
-std::FILE* open_source(const std::string& path);
+std::FILE* open_input_file(const std::string& path);
 
 /// The identity of the file an open source reads; "NAME:" and the error
 /// text when it cannot be read.
@@ -57,10 +59,12 @@ void check_standard_output(const standard_output_identity& output,
 
 /// Opens `path` for text writing without emptying it, refuses when it is
 /// the source ("Destination is the same file as the source") or when its
-/// identity cannot be read ("NAME:" and the error text), and only then
-/// empties it.  A destination that did not exist is created.  The stream is
-/// unbuffered: the driver writes whole saves' reports, a batch per call, so a
-/// failed write leaves whole saves behind it.
+/// identity cannot be read ("NAME:" and the error text), and, when it is a
+/// regular file, when it holds saves ("Destination holds saves") or cannot
+/// be read through (the scan's message; see destination_check.h).  Only
+/// then is it emptied.  A destination that did not exist is created.  The
+/// stream is unbuffered: the driver writes whole saves' reports, a batch per
+/// call, so a failed write leaves whole saves behind it.
 std::FILE* open_destination(const std::string& path,
                             const file_identity& source);
 

@@ -1,38 +1,44 @@
 #!/usr/bin/env bash
-# check.sh: builds the packages as they are released and checks what a user
-# gets from them.  Part of the test command (tests/run-all.sh).
+# check.sh: builds the release as players download it (scripts/release.sh,
+# into build/packages/dist) and checks every file, one check per kind of
+# file over the rows of scripts/processors.sh's release_rows (kind, preset,
+# processor), so that every .deb gets every .deb check and every archive
+# every archive check.  Part of the test command (tests/run-all.sh).
 #
-#   page  the web page is built once as the web preset builds it
-#         (build/web/bondscope.html); both packages must carry exactly
-#         those bytes, built again in their own folders.
-#   .deb  its files (dpkg -c) are exactly the program, the compressed manual
-#         page, the copyright file, the changelog and the web page
-#         (/usr/share/bondscope/bondscope.html, with lintian's override for
-#         it); the project's version
-#         is in the package's name and fields, the help banner, the manual
-#         page's footer and the changelog; a second build from scratch in
-#         another folder gives the same bytes; lintian --pedantic reports no
-#         error and no warning (skipped, saying so, without lintian).
-#   zip   it holds the program, bondscope.html, README.txt and LICENSE.txt,
-#         the two texts with CR LF line ends, README.txt pointing to the page
-#         before the program (skipped, saying so, without mingw-w64).
-#   ARM .debs (arm64, armhf)  the same files as the .deb above; the
-#         Architecture field and the program inside (file) are that
-#         processor's, and Depends is the C library and zlib; the help banner, run
-#         under qemu-user, names the version; the page is the one built;
-#         lintian as above.
-#   tarballs (x86_64, aarch64, armhf)  bondscope-VERSION-linux-ARCH.tar.gz
-#         holds one folder of that name with exactly the program,
-#         bondscope.html (the one built), bondscope.1, LICENSE and README;
-#         the program is that processor's and fully static: no interpreter
-#         (file, and readelf's program headers), and it runs (under
-#         qemu-user without any library root) and names the version.
-#   The ARM packages are skipped, saying so, without the cross compiler or
-#   qemu-user.
-#
-# The packages are left in build/package-<preset>.
+#   deb      its files (dpkg -c) are exactly the program, the compressed
+#            manual page, the copyright file, the changelog (made from
+#            CHANGELOG.md) and the web page with lintian's override for it;
+#            Architecture is the processor's Debian name, Depends the C
+#            library and zlib; the program is that processor's (file); the
+#            version is in the file name, the Version field, the help banner
+#            (run under qemu-user for another processor), the manual page's
+#            footer and the changelog; the manual page names the page; the
+#            copyright file is machine-readable; lintian --pedantic reports
+#            no error and no warning (skipped, saying so, without lintian).
+#   tarball  one folder of the file's name holding exactly the program,
+#            bondscope.html, bondscope.1, LICENSE, README and README.ja; the
+#            program is that processor's, fully static with no interpreter,
+#            and runs (under qemu-user with no library root) naming the
+#            version; the READMEs name the version and processor.
+#   zip      one folder of the file's name holding bin/bondscope.exe (a
+#            64-bit Windows program), bondscope.html, README.txt,
+#            README.ja.txt and LICENSE.txt, the texts with CR LF line ends,
+#            README.ja.txt UTF-8 with a byte order mark; README.txt names
+#            the version, points to the page before the program and says how
+#            to check the zip (certutil).
+#   page     bondscope-VERSION.html; every package above carries exactly
+#            these bytes.
+#   and      SHA256SUMS lists exactly the downloads, sorted, and checks;
+#            release-notes.md holds the version's CHANGELOG.md section and
+#            names every download, in English and Japanese; the amd64 .deb
+#            built again from scratch in another folder under another time
+#            zone and locale is the same bytes (the whole release built
+#            twice: tests/release/reproducible.sh); release.sh refuses
+#            uncommitted changes, a version without its CHANGELOG.md section
+#            and a tag of another version, with one line and status 1.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/processors.sh
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -53,38 +59,85 @@ crlf_only() {
   ((lines > 0 && lines == crlf))
 }
 
-echo "== web page"
-{ cmake --preset web && cmake --build --preset web --target bondscope_page; } \
-  >"$scratch/page.log" 2>&1 ||
-  {
-    cat "$scratch/page.log"
-    exit 1
-  }
-page=build/web/bondscope.html
-[ -f "$page" ] || {
-  echo "packages: $page was not made" >&2
-  exit 1
+# run_program SYSTEM PROCESSOR PROGRAM [ROOT]: runs PROGRAM -h, under
+# qemu-user for another processor, with ROOT as the root of its libraries
+# when given (a static program needs none).
+run_program() {
+  local system=$1 processor=$2 program=$3 root=${4:-} qemu emulator triple
+  qemu=$(processor_field "$system" "$processor" qemu)
+  if [ "$qemu" = - ]; then
+    "$program" -h
+    return
+  fi
+  emulator=$(command -v "$qemu" || command -v "$qemu-static")
+  if [ -n "$root" ]; then
+    # The C library from the cross compiler's root, zlib from where
+    # install-deps.sh unpacked the target's (/opt/bondscope-cross/TRIPLE).
+    triple=$(processor_field "$system" "$processor" triple)
+    "$emulator" -L "$root" \
+      -E "LD_LIBRARY_PATH=/opt/bondscope-cross/$triple/lib/$triple" \
+      "$program" -h
+  else
+    "$emulator" "$program" -h
+  fi
 }
-pass "the web page: $page, $(wc -c <"$page") bytes"
 
-echo "== .deb"
-cmake --workflow --preset package-deb >"$scratch/deb.log" 2>&1 ||
-  {
-    cat "$scratch/deb.log"
-    exit 1
-  }
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' \
-  build/package-deb/CMakeCache.txt)
-arch=$(dpkg --print-architecture)
-# check_deb_files DEB LABEL: DEB was made and holds exactly the program,
-# the web page with lintian's override for it, the manual page, the
-# copyright file and the changelog.  LABEL prefixes the verdict.
-check_deb_files() {
-  local deb=$1 label=$2 files expected
-  [ -f "$deb" ] || {
-    echo "packages: $deb was not made" >&2
-    exit 1
-  }
+# lint DEB LABEL: lintian --pedantic finds no error and no warning.
+lint() {
+  local deb=$1 label=$2
+  if ! command -v lintian >/dev/null; then
+    echo "packages: skipped: lintian is not installed (Debian: lintian)," \
+      "$label was not linted"
+    return
+  fi
+  # Info and pedantic tags are shown too; errors and warnings fail.
+  if lintian --pedantic --display-info --fail-on error,warning "$deb" \
+    >"$scratch/lintian.log" 2>&1; then
+    pass "$label: lintian --pedantic: no error, no warning"
+  else
+    fail "$label: lintian --pedantic"
+  fi
+  grep -v 'running with root privileges' "$scratch/lintian.log" || true
+}
+
+# same_page FILE LABEL: FILE is the release's page, byte for byte.
+same_page() {
+  if cmp -s "$1" "$page"; then
+    pass "$2: the web page is the release's $(basename "$page")"
+  else
+    fail "$2: its web page differs from $(basename "$page")"
+  fi
+}
+
+# version_banner SYSTEM PROCESSOR PROGRAM LABEL [ROOT]: the help banner names
+# the version.
+version_banner() {
+  local banner
+  banner=$(run_program "$1" "$2" "$3" ${5:+"$5"} | head -n 1) || true
+  if [[ $banner == "bondscope $version - "* ]]; then
+    pass "$4: the program runs and its help banner names $version"
+  else
+    fail "$4: the help banner is '$banner'"
+  fi
+}
+
+# file_is SYSTEM PROCESSOR PROGRAM LABEL: `file` says PROGRAM is the
+# processor's, as scripts/processors.tsv has it; prints what it says.
+file_is() {
+  local says
+  says=$(file -b "$3")
+  if [[ $says =~ $(processor_field "$1" "$2" file) ]]; then
+    pass "$4: the program is $2's: $says"
+  else
+    fail "$4: file says the program is: $says"
+  fi
+}
+
+check_deb() { # PRESET SYSTEM PROCESSOR FILE
+  local preset=$1 system=$2 processor=$3 deb=$4 label files expected root
+  local arch field depends footer entry triple
+  arch=$(processor_field "$system" "$processor" debian)
+  label="$(basename "$deb") ($preset)"
   files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
   expected=$(printf '%s\n' ./usr/bin/bondscope \
     ./usr/share/bondscope/bondscope.html \
@@ -93,298 +146,260 @@ check_deb_files() {
     ./usr/share/doc/bondscope/copyright \
     ./usr/share/man/man1/bondscope.1.gz | sort)
   if [ "$files" = "$expected" ]; then
-    pass "${label}dpkg -c: program, web page, manual page, copyright, changelog"
+    pass "$label: program, web page, manual page, copyright, changelog"
   else
-    fail "${label}dpkg -c lists"$'\n'"$files"$'\n'"instead of"$'\n'"$expected"
+    fail "$label: dpkg -c lists"$'\n'"$files"$'\n'"instead of"$'\n'"$expected"
   fi
-}
-
-deb=build/package-deb/bondscope_${version}_${arch}.deb
-check_deb_files "$deb" ""
-
-root=$scratch/deb-root
-dpkg-deb -x "$deb" "$root"
-field=$(dpkg-deb -f "$deb" Version)
-banner=$("$root/usr/bin/bondscope" -h | head -n 1)
-footer=$(gzip -dc "$root/usr/share/man/man1/bondscope.1.gz" | grep '^\.TH ')
-entry=$(gzip -dc "$root/usr/share/doc/bondscope/changelog.gz" | head -n 1)
-if [ "$field" = "$version" ] && [[ $banner == "bondscope $version - "* ]] &&
-  [[ $footer == *"\"bondscope $version\""* ]] &&
-  [[ $entry == "bondscope ($version) "* ]]; then
-  pass "version $version in the file name, the Version field, the help" \
-    "banner, the manual page's footer and the changelog"
-else
-  fail "version $version: Version field '$field', banner '$banner'," \
-    "footer '$footer', changelog '$entry'"
-fi
-if cmp "$root/usr/share/bondscope/bondscope.html" "$page"; then
-  pass "the .deb's web page is the one built"
-else
-  fail "the .deb's /usr/share/bondscope/bondscope.html differs from $page"
-fi
-if gzip -dc "$root/usr/share/man/man1/bondscope.1.gz" |
-  grep -qF '/usr/share/bondscope/bondscope.html'; then
-  pass "the manual page names the web page"
-else
-  fail "the manual page does not name /usr/share/bondscope/bondscope.html"
-fi
-if head -n 1 "$root/usr/share/doc/bondscope/copyright" |
-  grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/'; then
-  pass "copyright file in the machine-readable format"
-else
-  fail "the copyright file does not start with the format line"
-fi
-
-# The second build starts from nothing, in a folder of another name, so
-# neither leftovers nor the build folder's path can make the bytes agree.
-again=build/package-deb-again
-rm -rf "$again"
-{
-  cmake --preset package-deb -B "$again" &&
-    cmake --build "$again" -j 2 &&
-    (cd "$again" && cpack -G DEB)
-} >"$scratch/again.log" 2>&1 || {
-  cat "$scratch/again.log"
-  exit 1
-}
-if cmp "$deb" "$again/$(basename "$deb")"; then
-  pass "a second build from scratch gives the same bytes"
-else
-  fail "two builds of the .deb differ"
-  diff <(dpkg-deb -c "$deb") <(dpkg-deb -c "$again/$(basename "$deb")") || true
-fi
-rm -rf "$again"
-
-if command -v lintian >/dev/null; then
-  # Info and pedantic tags are shown too; errors and warnings fail.
-  if lintian --pedantic --display-info --fail-on error,warning "$deb" \
-    >"$scratch/lintian.log" 2>&1; then
-    pass "lintian --pedantic: no error, no warning"
-  else
-    fail "lintian --pedantic"
-  fi
-  grep -v 'running with root privileges' "$scratch/lintian.log" || true
-else
-  echo "packages: skipped: lintian is not installed (Debian: lintian)," \
-    "the .deb was not linted"
-fi
-
-echo "== Windows zip"
-if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
-  cmake --workflow --preset package-windows >"$scratch/zip.log" 2>&1 ||
-    {
-      cat "$scratch/zip.log"
-      exit 1
-    }
-  zip=build/package-windows/bondscope-$version-win64.zip
-  top=bondscope-$version-win64
-  listed=$(cmake -E tar tf "$zip" | grep -v '/$' | sort)
-  expected=$(printf '%s\n' "$top/LICENSE.txt" "$top/README.txt" \
-    "$top/bin/bondscope.exe" "$top/bondscope.html" | sort)
-  if [ "$listed" = "$expected" ]; then
-    pass "zip: bin/bondscope.exe, bondscope.html, README.txt, LICENSE.txt"
-  else
-    fail "the zip holds"$'\n'"$listed"$'\n'"instead of"$'\n'"$expected"
-  fi
-  mkdir "$scratch/zip"
-  (cd "$scratch/zip" && cmake -E tar xf "$OLDPWD/$zip")
-  for text in README.txt LICENSE.txt; do
-    if crlf_only "$scratch/zip/$top/$text"; then
-      pass "zip: $text has CR LF line ends"
-    else
-      fail "zip: $text has lines without CR LF"
-    fi
-  done
-  if cmp "$scratch/zip/$top/bondscope.html" "$page"; then
-    pass "zip: the web page is the one built"
-  else
-    fail "zip: bondscope.html differs from $page"
-  fi
-  # The first of the two to be named is the page.
-  first=$(grep -o -m 1 -E 'bondscope\.(html|exe)' "$scratch/zip/$top/README.txt")
-  if [ "$first" = bondscope.html ]; then
-    pass "zip: README.txt points to bondscope.html first"
-  else
-    fail "zip: README.txt names $first before bondscope.html"
-  fi
-  if head -n 1 "$scratch/zip/$top/README.txt" |
-    grep -qxF "bondscope $version for Windows"$'\r'; then
-    pass "zip: README.txt names version $version"
-  else
-    fail "zip: README.txt does not start with 'bondscope $version for Windows'"
-  fi
-else
-  echo "packages: skipped: x86_64-w64-mingw32-g++-posix is not installed" \
-    "(Debian: g++-mingw-w64-x86-64), the zip was not built"
-fi
-
-# Per processor (as the tarballs name it): the cross compiler, qemu-user,
-# the cross C library's root, what `file` says of its programs, and
-# Debian's name for it.
-declare -A cross_compiler=([aarch64]=aarch64-linux-gnu-g++
-  [armhf]=arm-linux-gnueabihf-g++)
-declare -A qemu=([aarch64]=qemu-aarch64 [armhf]=qemu-arm)
-declare -A library_root=([aarch64]=/usr/aarch64-linux-gnu
-  [armhf]=/usr/arm-linux-gnueabihf)
-declare -A file_says=([x86_64]='ELF 64-bit LSB .*x86-64'
-  [aarch64]='ELF 64-bit LSB .*ARM aarch64' [armhf]='ELF 32-bit LSB .*ARM, EABI5')
-declare -A debian_arch=([aarch64]=arm64 [armhf]=armhf)
-
-# can_build PROCESSOR: the cross compiler and qemu-user are there (for
-# x86_64: this machine is one), or says what is missing.
-can_build() {
-  local processor=$1 emulator
-  if [ "$processor" = x86_64 ]; then
-    [ "$(uname -m)" = x86_64 ] && return 0
-    echo "packages: skipped: this machine is no x86_64 one, no x86_64 tarball"
-    return 1
-  fi
-  if ! command -v "${cross_compiler[$processor]}" >/dev/null; then
-    echo "packages: skipped: ${cross_compiler[$processor]} is not installed" \
-      "(Debian: g++-${cross_compiler[$processor]%-g++}), no $processor packages"
-    return 1
-  fi
-  emulator=$(command -v "${qemu[$processor]}" ||
-    command -v "${qemu[$processor]}-static" || true)
-  if [ -z "$emulator" ]; then
-    echo "packages: skipped: ${qemu[$processor]} is not installed" \
-      "(Debian: qemu-user), no $processor packages"
-    return 1
-  fi
-}
-
-# run_program PROCESSOR PROGRAM [ROOT]: runs PROGRAM, under qemu-user for
-# another processor, with ROOT as the root of its libraries when given
-# (none: a static program needs none).
-run_program() {
-  local processor=$1 program=$2 root=${3:-} emulator
-  if [ "$processor" = x86_64 ]; then
-    "$program" -h
-    return
-  fi
-  emulator=$(command -v "${qemu[$processor]}" ||
-    command -v "${qemu[$processor]}-static")
-  if [ -n "$root" ]; then
-    # The C library from the cross compiler's root, zlib from where
-    # install-deps.sh unpacked the target's (/opt/bondscope-cross/TRIPLE).
-    "$emulator" -L "$root" \
-      -E "LD_LIBRARY_PATH=/opt/bondscope-cross/${root##*/}/lib/${root##*/}" \
-      "$program" -h
-  else
-    "$emulator" "$program" -h
-  fi
-}
-
-# workflow PRESET: runs the package workflow, showing its log on failure.
-workflow() {
-  cmake --workflow --preset "$1" >"$scratch/$1.log" 2>&1 || {
-    cat "$scratch/$1.log"
-    exit 1
-  }
-}
-
-for processor in aarch64 armhf; do
-  arch=${debian_arch[$processor]}
-  echo "== .deb for $arch"
-  can_build "$processor" || continue
-  workflow "package-deb-$arch"
-  deb=build/package-deb-$arch/bondscope_${version}_${arch}.deb
-  check_deb_files "$deb" "$arch: "
   field=$(dpkg-deb -f "$deb" Architecture)
   depends=$(dpkg-deb -f "$deb" Depends)
   if [ "$field" = "$arch" ] &&
     [[ $depends =~ ^libc6\ \(\>=\ 2\.[0-9]+\),\ zlib1g\ \(\>=\ 1:1\.1\.4\)$ ]]; then
-    pass "$arch: Architecture $field, Depends $depends"
+    pass "$label: Architecture $field, Depends $depends"
   else
-    fail "$arch: Architecture '$field', Depends '$depends'"
+    fail "$label: Architecture '$field', Depends '$depends'"
   fi
-  root=$scratch/deb-root-$arch
+  root=$scratch/deb-$arch
   dpkg-deb -x "$deb" "$root"
-  if cmp "$root/usr/share/bondscope/bondscope.html" "$page"; then
-    pass "$arch: the web page is the one built"
+  file_is "$system" "$processor" "$root/usr/bin/bondscope" "$label"
+  triple=$(processor_field "$system" "$processor" triple)
+  version_banner "$system" "$processor" "$root/usr/bin/bondscope" "$label" \
+    "/usr/$triple"
+  field=$(dpkg-deb -f "$deb" Version)
+  footer=$(gzip -dc "$root/usr/share/man/man1/bondscope.1.gz" | grep '^\.TH ')
+  entry=$(gzip -dc "$root/usr/share/doc/bondscope/changelog.gz" | head -n 1)
+  if [ "$field" = "$version" ] && [[ $footer == *"\"bondscope $version\""* ]] &&
+    [[ $entry == "bondscope ($version) "* ]]; then
+    pass "$label: version $version in the Version field, the manual page's" \
+      "footer and the changelog"
   else
-    fail "$arch: /usr/share/bondscope/bondscope.html differs from $page"
+    fail "$label: version $version: Version field '$field'," \
+      "footer '$footer', changelog '$entry'"
   fi
-  says=$(file -b "$root/usr/bin/bondscope")
-  if [[ $says =~ ${file_says[$processor]} ]]; then
-    pass "$arch: the program is $processor's: $says"
+  same_page "$root/usr/share/bondscope/bondscope.html" "$label"
+  if gzip -dc "$root/usr/share/man/man1/bondscope.1.gz" |
+    grep -qF '/usr/share/bondscope/bondscope.html'; then
+    pass "$label: the manual page names the web page"
   else
-    fail "$arch: file says the program is: $says"
+    fail "$label: the manual page does not name /usr/share/bondscope/bondscope.html"
   fi
-  banner=$(run_program "$processor" "$root/usr/bin/bondscope" \
-    "${library_root[$processor]}" | head -n 1) || true
-  if [[ $banner == "bondscope $version - "* ]]; then
-    pass "$arch: under qemu-user the help banner names $version"
+  if head -n 1 "$root/usr/share/doc/bondscope/copyright" |
+    grep -qxF 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/'; then
+    pass "$label: copyright file in the machine-readable format"
   else
-    fail "$arch: under qemu-user the help banner is '$banner'"
+    fail "$label: the copyright file does not start with the format line"
   fi
-  if command -v lintian >/dev/null; then
-    if lintian --pedantic --display-info --fail-on error,warning "$deb" \
-      >"$scratch/lintian-$arch.log" 2>&1; then
-      pass "$arch: lintian --pedantic: no error, no warning"
-    else
-      fail "$arch: lintian --pedantic"
-    fi
-    grep -v 'running with root privileges' "$scratch/lintian-$arch.log" || true
-  else
-    echo "packages: skipped: lintian is not installed (Debian: lintian)," \
-      "the $arch .deb was not linted"
-  fi
-done
+  lint "$deb" "$label"
+}
 
-for processor in x86_64 aarch64 armhf; do
-  echo "== tarball for $processor"
-  can_build "$processor" || continue
-  preset=package-tarball-$processor
-  workflow "$preset"
-  top=bondscope-$version-linux-$processor
-  tarball=build/$preset/$top.tar.gz
-  [ -f "$tarball" ] || {
-    echo "packages: $tarball was not made" >&2
-    exit 1
-  }
+check_tarball() { # PRESET SYSTEM PROCESSOR FILE
+  local preset=$1 system=$2 processor=$3 tarball=$4 label top listed expected
+  local folder says
+  label="$(basename "$tarball") ($preset)"
+  top=$(basename "$tarball" .tar.gz)
   listed=$(tar -tzf "$tarball" | grep -v '/$' | sort)
-  wanted=(bondscope bondscope.html bondscope.1 LICENSE README)
-  expected=$(printf "$top/%s\n" "${wanted[@]}" | sort)
+  expected=$(printf "$top/%s\n" bondscope bondscope.html bondscope.1 LICENSE \
+    README README.ja | sort)
   if [ "$listed" = "$expected" ]; then
-    pass "$processor tarball: ${wanted[*]} in $top/"
+    pass "$label: the program, bondscope.html, bondscope.1, LICENSE, README" \
+      "and README.ja in $top/"
   else
-    fail "$processor tarball holds"$'\n'"$listed"$'\n'"instead of"$'\n'"$expected"
+    fail "$label holds"$'\n'"$listed"$'\n'"instead of"$'\n'"$expected"
   fi
-  mkdir "$scratch/$processor"
-  tar -xzf "$tarball" -C "$scratch/$processor"
-  folder=$scratch/$processor/$top
+  mkdir "$scratch/$top"
+  tar -xzf "$tarball" -C "$scratch/$top"
+  folder=$scratch/$top/$top
+  file_is "$system" "$processor" "$folder/bondscope" "$label"
   says=$(file -b "$folder/bondscope")
-  if [[ $says =~ ${file_says[$processor]} ]] &&
-    [[ $says =~ (static-pie|statically)\ linked ]] &&
+  if [[ $says =~ (static-pie|statically)\ linked ]] &&
     [[ $says != *interpreter* ]] &&
     ! readelf -lW "$folder/bondscope" | grep -q INTERP; then
-    pass "$processor tarball: the program is $processor's, static, with no" \
-      "interpreter: $says"
+    pass "$label: the program is fully static, with no interpreter"
   else
-    fail "$processor tarball: the program is not a static $processor one:" \
-      "$says"
+    fail "$label: the program is not fully static: $says"
   fi
-  banner=$(run_program "$processor" "$folder/bondscope" | head -n 1) || true
-  if [[ $banner == "bondscope $version - "* ]]; then
-    pass "$processor tarball: runs with no libraries and names $version"
-  else
-    fail "$processor tarball: the help banner is '$banner'"
-  fi
-  if cmp "$folder/bondscope.html" "$page"; then
-    pass "$processor tarball: the web page is the one built"
-  else
-    fail "$processor tarball: bondscope.html differs from $page"
-  fi
+  version_banner "$system" "$processor" "$folder/bondscope" "$label"
+  same_page "$folder/bondscope.html" "$label"
   if [[ $(head -n 1 "$folder/README") == "bondscope $version for Linux on $processor" ]] &&
+    [[ $(head -n 1 "$folder/README.ja") == "bondscope $version Linux 版($processor)" ]] &&
     cmp -s "$folder/LICENSE" LICENSE &&
     grep -q "^\.TH .*\"bondscope $version\"" "$folder/bondscope.1"; then
-    pass "$processor tarball: README names $version and $processor, LICENSE" \
+    pass "$label: README and README.ja name $version and $processor, LICENSE" \
       "as committed, the manual page's footer names $version"
   else
-    fail "$processor tarball: README, LICENSE or the manual page is wrong"
+    fail "$label: README, README.ja, LICENSE or the manual page is wrong"
   fi
+}
+
+check_zip() { # PRESET SYSTEM PROCESSOR FILE
+  local preset=$1 system=$2 processor=$3 zip=$4 label top listed expected
+  local folder first text
+  label="$(basename "$zip") ($preset)"
+  top=$(basename "$zip" .zip)
+  listed=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
+  expected=$(printf "$top/%s\n" LICENSE.txt README.txt README.ja.txt \
+    bin/bondscope.exe bondscope.html | sort)
+  if [ "$listed" = "$expected" ]; then
+    pass "$label: bin/bondscope.exe, bondscope.html, README.txt," \
+      "README.ja.txt, LICENSE.txt in $top/"
+  else
+    fail "$label holds"$'\n'"$listed"$'\n'"instead of"$'\n'"$expected"
+  fi
+  mkdir "$scratch/$top"
+  unzip -q "$zip" -d "$scratch/$top"
+  folder=$scratch/$top/$top
+  file_is "$system" "$processor" "$folder/bin/bondscope.exe" "$label"
+  for text in README.txt README.ja.txt LICENSE.txt; do
+    if crlf_only "$folder/$text"; then
+      pass "$label: $text has CR LF line ends"
+    else
+      fail "$label: $text has lines without CR LF"
+    fi
+  done
+  if [ "$(head -c 3 "$folder/README.ja.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] &&
+    iconv -f UTF-8 -t UTF-8 "$folder/README.ja.txt" >/dev/null &&
+    grep -q 'certutil -hashfile' "$folder/README.ja.txt"; then
+    pass "$label: README.ja.txt is UTF-8 with a byte order mark"
+  else
+    fail "$label: README.ja.txt is not UTF-8 with a byte order mark, or says" \
+      "nothing of certutil"
+  fi
+  same_page "$folder/bondscope.html" "$label"
+  # The first of the two to be named is the page.
+  first=$(grep -o -m 1 -E 'bondscope\.(html|exe)' "$folder/README.txt")
+  if [ "$first" = bondscope.html ]; then
+    pass "$label: README.txt points to bondscope.html first"
+  else
+    fail "$label: README.txt names $first before bondscope.html"
+  fi
+  if head -n 1 "$folder/README.txt" |
+    grep -qxF "bondscope $version for Windows"$'\r' &&
+    grep -qF "certutil -hashfile $(basename "$zip") SHA256" "$folder/README.txt"; then
+    pass "$label: README.txt names version $version and how to check the zip"
+  else
+    fail "$label: README.txt does not start with 'bondscope $version for" \
+      "Windows' or does not say how to check $(basename "$zip") (certutil)"
+  fi
+}
+
+# release.sh's refusals, in a clone (fast: they come before any build).
+echo "== release.sh refuses"
+clone=$scratch/clone
+git clone -q . "$clone"
+version=$(sed -n '/^project(/,/)/s/^ *VERSION \([0-9][0-9.]*\)$/\1/p' CMakeLists.txt)
+# refused WHY EXPECTED ARGS...: release.sh ARGS in the clone says one line
+# matching EXPECTED on its error stream and ends with status 1.
+refused() {
+  local why=$1 expected=$2 status=0
+  shift 2
+  bash "$clone/scripts/release.sh" --out "$scratch/refused" "$@" \
+    >"$scratch/out" 2>"$scratch/err" || status=$?
+  if ((status == 1)) && [ "$(wc -l <"$scratch/err")" = 1 ] &&
+    grep -qE "$expected" "$scratch/err" && [ ! -e "$scratch/refused" ]; then
+    pass "release.sh refuses $why: $(cat "$scratch/err")"
+  else
+    fail "release.sh with $why: status $status, said:" \
+      "$(cat "$scratch/out" "$scratch/err")"
+  fi
+}
+echo "a change" >>"$clone/README.md"
+refused "uncommitted changes" 'uncommitted changes'
+git -C "$clone" checkout -q README.md
+refused "a tag of another version" "tag v0\\.0\\.0 is not v$version" --tag v0.0.0
+sed -i "s/^## $version (/## 0.0.1 (/" "$clone/CHANGELOG.md"
+git -C "$clone" -c user.name=check -c user.email=check@invalid commit -qam \
+  "a version without its section"
+refused "a version without its CHANGELOG.md section" \
+  "CHANGELOG.md has no section for $version"
+
+echo "== the release: scripts/release.sh"
+dist=build/packages/dist
+started=$(date +%s)
+bash scripts/release.sh --uncommitted --out "$dist"
+echo "packages: the release took $(($(date +%s) - started)) s"
+page=$dist/$(release_file_name page - - "$version")
+[ -f "$page" ] || {
+  echo "packages: $page was not made" >&2
+  exit 1
+}
+
+expected_files=()
+while read -r kind preset system processor; do
+  name=$(release_file_name "$kind" "$system" "$processor" "$version")
+  expected_files+=("$name")
+  echo "== $kind: $name"
+  [ -f "$dist/$name" ] || {
+    fail "$dist/$name was not made"
+    continue
+  }
+  case $kind in
+    deb) check_deb "$preset" "$system" "$processor" "$dist/$name" ;;
+    tarball) check_tarball "$preset" "$system" "$processor" "$dist/$name" ;;
+    zip) check_zip "$preset" "$system" "$processor" "$dist/$name" ;;
+    page) pass "$name: $(wc -c <"$page") bytes" ;;
+  esac
+done < <(release_rows)
+
+echo "== SHA256SUMS and release-notes.md"
+listed=$(awk '{print $2}' "$dist/SHA256SUMS")
+if [ "$listed" = "$(printf '%s\n' "${expected_files[@]}" | LC_ALL=C sort)" ] &&
+  (cd "$dist" && sha256sum --quiet -c SHA256SUMS) &&
+  [ "$(cd "$dist" && LC_ALL=C ls)" = "$(printf '%s\n' "${expected_files[@]}" \
+    SHA256SUMS release-notes.md | LC_ALL=C sort)" ]; then
+  pass "SHA256SUMS lists the ${#expected_files[@]} downloads, sorted, and" \
+    "checks; dist/ holds them, SHA256SUMS and release-notes.md only"
+else
+  fail "SHA256SUMS lists"$'\n'"$listed"$'\n'"(or does not check), dist/ holds" \
+    $'\n'"$(ls "$dist")"
+fi
+notes=$dist/release-notes.md
+section=$(awk -v head="## $version (" 'index($0, head) == 1 { on = 1; next }
+  on && /^## / { exit } on && NF' CHANGELOG.md)
+missing=()
+for name in "${expected_files[@]}" "sha256sum -c --ignore-missing SHA256SUMS" \
+  "certutil -hashfile" "gh attestation verify" "Which file do I need?" \
+  "どのファイルを選べばいいか" "ダウンロードしたファイルの確かめ方"; do
+  # The notes name the tarballs after the first one in short (…-linux-X).
+  grep -qF -- "$name" "$notes" || grep -qF -- "…${name#bondscope-"$version"}" \
+    "$notes" || missing+=("$name")
 done
+if [ "$(sed -n 1p "$notes")" = "bondscope $version" ] &&
+  grep -qxF -- "$(head -n 1 <<<"$section")" "$notes" && ((${#missing[@]} == 0)); then
+  pass "release-notes.md: the CHANGELOG.md section of $version, every" \
+    "download, the checks, in English and Japanese"
+else
+  fail "release-notes.md lacks the changelog's section or names not:" \
+    "${missing[*]-}"
+fi
+
+# The quick check of bit-for-bit builds: the amd64 .deb again, from
+# scratch, in another folder, under another time zone and locale, with the
+# release's time and umask (release.sh sets 022: CPack takes the folders'
+# permissions in the .deb from the disk).  The whole release built twice,
+# under another umask too: tests/release/reproducible.sh.
+echo "== the amd64 .deb built again elsewhere"
+deb=$(release_file_name deb linux x86_64 "$version")
+again=build/packages/deb-again-elsewhere
+rm -rf "$again"
+(
+  umask 022
+  export TZ=Asia/Kolkata LANG=ja_JP.UTF-8 LC_ALL=de_DE.UTF-8
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+  export SOURCE_DATE_EPOCH
+  cmake --preset package-deb -B "$again" -DBONDSCOPE_PAGE_FILE="$PWD/$page" &&
+    cmake --build "$again" && (cd "$again" && cpack -G DEB)
+) >"$scratch/again.log" 2>&1 || {
+  cat "$scratch/again.log"
+  exit 1
+}
+if cmp "$dist/$deb" "$again/$deb"; then
+  pass "$deb built again elsewhere, under other settings: the same bytes"
+else
+  fail "$deb built twice differs"
+  if command -v diffoscope >/dev/null; then
+    diffoscope --text - "$dist/$deb" "$again/$deb" | head -n 80 || true
+  fi
+fi
+rm -rf "$again"
 
 if $failed; then
   echo "packages: checks failed, see FAIL above" >&2

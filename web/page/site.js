@@ -19,10 +19,10 @@
 const kSharedStore = 'bondscope-shared';
 
 const siteUi = {
-  bar: $('site'),
-  install: $('install'),
-  update: $('update'),
-  reload: $('reload'),
+  bar: document.getElementById('site'),
+  install: document.getElementById('install'),
+  update: document.getElementById('update'),
+  reload: document.getElementById('reload'),
 };
 
 function servedBySite() {
@@ -51,7 +51,7 @@ async function takeShared() {
   // The address goes back to the page's own, so a reload scans nothing anew.
   history.replaceState(null, '', location.pathname);
   const files = await sharedFiles();
-  if (files.length > 0) scan(files, startedAt);
+  if (files.length > 0) scanner.start(files, sections(), startedAt);
 }
 
 // Files opened with the installed app (its file handlers), as the browser
@@ -59,7 +59,7 @@ async function takeShared() {
 async function takeLaunch(launch) {
   const startedAt = performance.now();
   const files = await Promise.all((launch.files || []).map((handle) => handle.getFile()));
-  if (files.length > 0) scan(files.map((file) => ({ file, label: file.name })), startedAt);
+  if (files.length > 0) scanner.start(files.map((file) => ({ file, label: file.name })), sections(), startedAt);
 }
 
 function startSite() {
