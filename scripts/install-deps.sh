@@ -66,6 +66,8 @@ test=(
   firefox-esr # the page in a second engine
   webkit2gtk-driver xvfb xauth # and in a third, WebKit, on a virtual display,
   locales # with a Japanese locale compiled from these sources for its languages
+  "${site[@]}" # the site, built by the web preset for its test
+  zip libarchive-tools 7zip pigz zopfli # archives as everyday tools make them
 )
 
 usage() {

@@ -8,7 +8,9 @@
 // of the plain card, or, for several members, the reports of the members'
 // bytes as files of their own, one after another.  The raw file is read
 // through buffers of random small sizes, so headers, chunks and descriptors
-// fall across its reads.
+// fall across its reads.  Members whose sizes follow their data are read
+// with the sizes of the central directory, and, where it cannot be used,
+// deflated ones by their deflate stream's own end.
 //
 // Damaged and unsupported files end the run with one message.
 #include <gtest/gtest.h>
@@ -81,6 +83,20 @@ bytes random_card(std::mt19937_64& rng) {
   return img.contents();
 }
 
+// `zipped` with its central directory out of reach: its end record's
+// signature broken, so the members are read as if the archive had none.
+bytes with_directory_broken(bytes zipped) {
+  for (std::size_t at = zipped.size() - 4; at-- > 0;) {
+    if (zipped[at] == 'P' && zipped[at + 1] == 'K' && zipped[at + 2] == 5 &&
+        zipped[at + 3] == 6) {
+      zipped[at + 3] = 9;
+      return zipped;
+    }
+  }
+  ADD_FAILURE() << "no end record";
+  return zipped;
+}
+
 fixture::zip_member member(const std::string& name, const bytes& data,
                            bool deflated, bool descriptor = false,
                            bool zip64 = false) {
@@ -129,6 +145,16 @@ TEST(CompressedInputTest, WrappedCardsReportAsPlainCards) {
         {"zip, deflated with a data descriptor",
          fixture::zip_bytes({member("card.mcr", card, true, true)}), plain,
          source_kind::zip},
+        {"zip, deflated with a data descriptor, the directory unreadable",
+         with_directory_broken(
+             fixture::zip_bytes({member("card.mcr", card, true, true)})),
+         plain, source_kind::zip},
+        {"zip, stored with a data descriptor",
+         fixture::zip_bytes({member("card.mcr", card, false, true)}), plain,
+         source_kind::zip},
+        {"zip, stored, ZIP64 with a data descriptor",
+         fixture::zip_bytes({member("card.mcr", card, false, true, true)}),
+         plain, source_kind::zip},
         {"zip, ZIP64 sizes",
          fixture::zip_bytes({member("card.mcr", card, true, false, true)}),
          plain, source_kind::zip},
@@ -139,6 +165,11 @@ TEST(CompressedInputTest, WrappedCardsReportAsPlainCards) {
          fixture::zip_bytes({member("a/head.bin", head, true),
                              member("a/", {}, false),
                              member("a/tail.bin", tail, false)}),
+         split, source_kind::zip},
+        {"zip, three members with data descriptors, the middle one empty",
+         fixture::zip_bytes({member("a/head.bin", head, false, true),
+                             member("a/", {}, false, true),
+                             member("a/tail.bin", tail, true, true, true)}),
          split, source_kind::zip},
         {"gzip, one member", fixture::gzip_bytes(card, 1), plain,
          source_kind::gzip},
@@ -258,7 +289,8 @@ TEST(CompressedInputDeathTest, DamagedAndUnsupported) {
       {"zip: stored data's CRC",
        with_byte(stored, 30 + 8 + 100, stored[30 + 8 + 100] ^ 0x40),
        "bondscope: card.bin: Damaged zip member card.mcr"},
-      {"zip: stored with a descriptor", fixture::zip_bytes({described}),
+      {"zip: stored with a descriptor, the directory unreadable",
+       with_directory_broken(fixture::zip_bytes({described})),
        "bondscope: card.bin: Unsupported zip member card.mcr: its size "
        "follows its data"},
   };

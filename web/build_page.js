@@ -5,6 +5,7 @@
 //   node build_page.js --template page.html --style style.css
 //       --scripts "strings.js app.js" --worker-scripts "glue.js core.js worker.js"
 //       --wasm program.wasm --out bondscope.html [--max-bytes N]
+//       [--strip-comments DIR --acorn ACORN_MODULE]
 //
 // The style and the page's scripts go inline, joined in the order given.
 // The worker's scripts are joined after the program, which goes in as base64
@@ -14,8 +15,10 @@
 //
 // The Content-Security-Policy allows exactly the inline script and style
 // written here, by their SHA-256 hashes, computed from the bytes written:
-// no 'unsafe-inline', no request to anywhere, workers from blob: URLs only,
-// and WebAssembly compilation ('wasm-unsafe-eval').
+// no 'unsafe-inline', no request to anywhere but the site's own service
+// worker and manifest (when a site serves the page), workers from blob: URLs
+// and that service worker only, and WebAssembly compilation
+// ('wasm-unsafe-eval').
 //
 // Fails (exit status 1) when an inline part could end its element early
 // ("</script", "</style", "<!--") or when the page is larger than
@@ -24,6 +27,9 @@
 
 const crypto = require('node:crypto');
 const fs = require('node:fs');
+const path = require('node:path');
+
+let options = {};
 
 function parseArguments(argv) {
   const options = { 'max-bytes': String(256 * 1024) };
@@ -37,11 +43,38 @@ function parseArguments(argv) {
   return options;
 }
 
+// The page's own scripts without their comments (and blank lines), which
+// are for their readers, not the browser: the page goes on a site twice
+// (index.html and bondscope.html), within 512 KiB.  acorn (the parser
+// emscripten itself uses) finds the comments, so nothing inside a string or
+// a template is touched.
+function withoutComments(text) {
+  const acorn = require(options.acorn);
+  const cuts = [];
+  acorn.parse(text, { ecmaVersion: 'latest', onComment: (block, body, start, end) => cuts.push([start, end]) });
+  let out = '';
+  let at = 0;
+  for (const [start, end] of cuts) {
+    out += text.slice(at, start);
+    at = end;
+  }
+  out += text.slice(at);
+  return out
+    .split('\n')
+    .map((line) => line.trimEnd())
+    .filter((line) => line !== '')
+    .join('\n');
+}
+
 function joined(list) {
   return list
     .split(/\s+/)
     .filter(Boolean)
-    .map((file) => fs.readFileSync(file, 'utf8').trimEnd() + '\n')
+    .map((file) => {
+      const text = fs.readFileSync(file, 'utf8');
+      const own = options['strip-comments'] && path.resolve(file).startsWith(path.resolve(options['strip-comments']) + path.sep);
+      return (own ? withoutComments(text) : text).trimEnd() + '\n';
+    })
     .join('\n');
 }
 
@@ -58,7 +91,7 @@ function hash(text) {
 }
 
 function main() {
-  const options = parseArguments(process.argv.slice(2));
+  options = parseArguments(process.argv.slice(2));
   const style = checkInline('the style', fs.readFileSync(options.style, 'utf8'), 'style');
   const script = checkInline('the page script', joined(options.scripts), 'script');
   const program = fs.readFileSync(options.wasm).toString('base64');
@@ -71,8 +104,13 @@ function main() {
     "default-src 'none'",
     `script-src ${hash(script)} 'wasm-unsafe-eval'`,
     `style-src ${hash(style)}`,
-    'worker-src blob:',
-    'img-src data:',
+    // The site's service worker, sw.js beside the page (blob: for the
+    // scans' workers), its manifest and the manifest's icons (the browser
+    // loads them under the page's policy): only asked for when a site serves
+    // the page; from disk the page asks for none of them.
+    "worker-src blob: 'self'",
+    "manifest-src 'self'",
+    "img-src data: 'self'",
     "base-uri 'none'",
     "form-action 'none'",
   ].join('; ');

@@ -85,6 +85,20 @@ EM_JS(int, bondscope_web_read, (unsigned char* buffer, std::size_t length), {
   });
 });
 
+// Reads up to `length` bytes at `offset` to `buffer`, apart from the front to
+// back reading above (a zip archive's directory, at the file's end): the
+// count read, or -1 when the page could not read them.
+EM_JS(int, bondscope_web_read_at,
+      (unsigned char* buffer, std::size_t length, double offset), {
+        return Asyncify.handleSleep(function(wakeUp) {
+          Module["readAt"](HEAPU8.subarray(buffer, buffer + length), offset)
+              .catch(function() { return -1; })
+              .then(function(count) {
+                callUserCallback(function() { wakeUp(count); });
+              });
+        });
+      });
+
 // Which kind of file is read, as a key of the page's worker protocol
 // (kind_key() below).
 EM_JS(void, bondscope_web_kind, (const char* kind), {
@@ -121,11 +135,19 @@ struct counted_source {
 
 ssize_t read_counted(void* cookie, char* buffer, std::size_t length) {
   auto* source = static_cast<counted_source*>(cookie);
-  // The page's reader only goes forward from the start; the scanner seeks
-  // only to measure the size and back to the start.
+  // The page's reader only goes forward from the start.  Reads anywhere
+  // else (the scanner seeks to measure the size, and a zip archive's reader
+  // to read its directory, then seeks back) are reads of their own.
   if (source->position != source->streamed) {
-    errno = ESPIPE;
-    return -1;
+    const int got =
+        bondscope_web_read_at(reinterpret_cast<unsigned char*>(buffer), length,
+                              static_cast<double>(source->position));
+    if (got < 0) {
+      errno = EIO;
+      return -1;
+    }
+    source->position += static_cast<std::uint64_t>(got);
+    return got;
   }
   const int got =
       bondscope_web_read(reinterpret_cast<unsigned char*>(buffer), length);
@@ -208,6 +230,10 @@ int main(int argc, char** argv) {
   std::FILE* source = fopencookie(
       &counted, "rb", {read_counted, nullptr, seek_counted, close_counted});
   if (source == nullptr) fatal("Fatal error in malloc()");
+  // Unbuffered, as the program reads its input: every read reaches
+  // read_counted() as the scanner asks for it, so the stream stays exactly
+  // where the scanner is and a seek back to there resumes the page's reader.
+  std::setvbuf(source, nullptr, _IONBF, 0);
 
   // Every read is a round trip to the page's reader, the module sleeping and
   // resuming; four MiB at a time keeps those few.

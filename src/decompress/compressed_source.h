@@ -47,6 +47,12 @@ class raw_reader {
   /// The raw source's size, as measured when it was opened.
   std::uint64_t size() const { return source_.size(); }
 
+  /// The raw source's bytes at `offset` (see byte_source::read_at), with
+  /// no change to what available() holds.
+  bool read_at(std::uint64_t offset, std::span<unsigned char> out) {
+    return source_.read_at(offset, out);
+  }
+
  private:
   byte_source& source_;
   std::span<const unsigned char> span_;

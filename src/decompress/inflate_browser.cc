@@ -11,7 +11,8 @@
 // false): the sources give it exactly the stream's bytes, whose count they
 // know from the format (a zip member's size, a chunk's size, the rest of a
 // gzip file), and the stream is closed after the last of them.  A zip member
-// whose size follows its data cannot be read this way and is refused.
+// whose size follows its data gets it from the archive's central directory
+// (zip_source.cc); where that cannot be read, it is refused.
 #include <emscripten.h>
 
 #include <algorithm>

@@ -12,15 +12,41 @@
 // A ZIP64 entry has 0xFFFFFFFF in its size fields and the real sizes in an
 // extra field record of type 1 (uncompressed, then compressed; 8 bytes each).
 //
-// The central directory at the end repeats what the local headers say; the
-// members are read without it, in the order they are stored, so the archive
-// is read once, front to back, and never needs a position.  The members end
-// where the central directory ("PK" 1 2) or the end records ("PK" 5 6,
-// "PK" 6 6) begin.  Each member's size and CRC-32 are checked.
+// The members are read in the order they are stored, front to back, from
+// their local headers.  They end where the central directory ("PK" 1 2) or
+// the end records ("PK" 5 6, "PK" 6 6) begin.  Each member's size and CRC-32
+// are checked.
 //
-// A deflated member whose sizes follow its data (flag bit 3) ends where its
-// deflate stream ends.  A stored member has no such end of its own: when its
-// local header gives no size, it is refused rather than guessed at.
+// A member whose sizes follow its data (flag bit 3: writers that cannot
+// seek back, such as bsdtar or `zip` writing to a pipe) leaves its local
+// header's sizes zero.  The central directory at the archive's end holds
+// them all the same, and where the source can read at a position it is read
+// first, for those members' compressed sizes:
+//
+//   end record    "PK" 5 6, disk numbers (u16 each), entries on this disk
+//                 and in all (u16 each), directory size and offset (u32
+//                 each), comment length (u16), then the comment; so it lies
+//                 within the last 22 + 65535 bytes
+//   ZIP64 end     when a field above is all ones: "PK" 6 7 (the locator, 20
+//                 bytes, just before the end record) gives the offset (u64
+//                 at 8) of "PK" 6 6, whose entries (u64 at 32), directory
+//                 size (u64 at 40) and offset (u64 at 48) are used instead
+//   entry         "PK" 1 2, then as a local header from its version needed
+//                 on, but with a version made by (u16) first, and a comment
+//                 length, disk number, attributes (u16, u16, u32) and the
+//                 member's local header offset (u32 at 42) after the
+//                 lengths; all-ones fields are in its ZIP64 record, in the
+//                 order uncompressed size, compressed size, offset
+//
+// Bytes before the archive's first header (a program the archive was
+// appended to) shift every offset: the directory's recorded place and its
+// real one tell by how much.  Without the directory (none can be read at a
+// position, or the archive was cut short and has lost it), such a deflated
+// member ends where its deflate stream ends, for an inflater that finds that
+// end itself (the program's); a stored member, or one for an inflater that
+// must be told its input's end (the web page's), is refused rather than
+// guessed at.  A directory that does not hold together is ignored: the
+// members are read as they would be without one.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -40,6 +66,11 @@ constexpr std::uint16_t kStored = 0;
 constexpr std::uint16_t kDeflated = 8;
 constexpr std::uint32_t kSizeInZip64 = 0xFFFFFFFF;
 constexpr std::uint16_t kZip64Extra = 1;
+constexpr std::size_t kEndRecordSize = 22;
+constexpr std::size_t kMaxComment = 0xFFFF;
+constexpr std::size_t kZip64LocatorSize = 20;
+constexpr std::size_t kZip64EndSize = 56;
+constexpr std::size_t kDirectoryEntrySize = 46;
 
 std::uint16_t u16_at(std::span<const unsigned char> b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
@@ -60,11 +91,158 @@ bool is_signature(std::span<const unsigned char> b, unsigned char c,
   return b[0] == 'P' && b[1] == 'K' && b[2] == c && b[3] == d;
 }
 
+// The central directory's sizes of a member whose sizes follow its data,
+// by the offset of its local header in the input.
+struct directory_entry {
+  std::uint64_t offset = 0;
+  std::uint64_t compressed = 0;
+  std::uint64_t uncompressed = 0;
+};
+// In the directory's order, which is the members' order in every archive
+// seen; find_entry() copes with any other.
+using directory = std::vector<directory_entry>;
+
+// Reads bytes of the input at positions, through a buffer of its own, so
+// that a directory of many entries costs few reads.
+class position_reader {
+ public:
+  explicit position_reader(raw_reader& raw) : raw_(raw) {}
+
+  // The `n` bytes at `at`; empty when the input does not hold them all.
+  std::span<const unsigned char> bytes(std::uint64_t at, std::size_t n) {
+    if (at < start_ || at - start_ + n > buffer_.size()) {
+      const std::uint64_t size = raw_.size();
+      if (at > size || n > size - at) return {};
+      const std::size_t length = static_cast<std::size_t>(
+          std::min<std::uint64_t>(size - at, std::max(n, kPiece)));
+      buffer_.resize(length);
+      if (!raw_.read_at(at, buffer_)) {
+        buffer_.clear();
+        return {};
+      }
+      start_ = at;
+    }
+    return std::span<const unsigned char>(buffer_).subspan(
+        static_cast<std::size_t>(at - start_), n);
+  }
+
+ private:
+  static constexpr std::size_t kPiece = std::size_t{64} * 1024;
+  raw_reader& raw_;
+  std::vector<unsigned char> buffer_;
+  std::uint64_t start_ = 0;
+};
+
+// The end record: the last "PK" 5 6 whose comment ends within the input.
+bool find_end_record(position_reader& in, std::uint64_t size,
+                     std::uint64_t& at) {
+  if (size < kEndRecordSize) return false;
+  const std::size_t tail = static_cast<std::size_t>(
+      std::min<std::uint64_t>(size, kEndRecordSize + kMaxComment));
+  const std::span<const unsigned char> t = in.bytes(size - tail, tail);
+  if (t.empty()) return false;
+  for (std::size_t k = tail - kEndRecordSize + 1; k-- > 0;) {
+    if (is_signature(t.subspan(k), 5, 6) &&
+        k + kEndRecordSize + u16_at(t, k + 20) <= tail) {
+      at = size - tail + k;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Reads the central directory into `sizes`; false, with `sizes` left
+// incomplete, where there is none to read or it does not hold together.
+bool read_directory(raw_reader& raw, directory& sizes) {
+  position_reader in(raw);
+  const std::uint64_t size = raw.size();
+  std::uint64_t end_at = 0;
+  if (!find_end_record(in, size, end_at)) return false;
+  std::span<const unsigned char> e = in.bytes(end_at, kEndRecordSize);
+  if (e.empty() || u16_at(e, 4) != 0 || u16_at(e, 6) != 0) return false;
+  std::uint64_t entries = u16_at(e, 10);
+  std::uint64_t directory_size = u32_at(e, 12);
+  std::uint64_t directory_offset = u32_at(e, 16);
+  // Where the directory's recorded offset is counted from: what ends it
+  // (the ZIP64 end record, or this one) is where it really ends.
+  std::uint64_t directory_end = end_at;
+  if (end_at >= kZip64LocatorSize) {
+    const std::span<const unsigned char> l =
+        in.bytes(end_at - kZip64LocatorSize, kZip64LocatorSize);
+    if (!l.empty() && is_signature(l, 6, 7)) {
+      if (u32_at(l, 4) != 0 || u32_at(l, 16) > 1) return false;
+      // The record lies just before its locator, unless extensible data
+      // follows it; its recorded offset is tried first.
+      const std::uint64_t recorded = u64_at(l, 8);
+      const std::uint64_t before = end_at - kZip64LocatorSize;
+      std::uint64_t z_at = recorded;
+      std::span<const unsigned char> z = in.bytes(z_at, kZip64EndSize);
+      if (z.empty() || !is_signature(z, 6, 6)) {
+        if (before < kZip64EndSize) return false;
+        z_at = before - kZip64EndSize;
+        z = in.bytes(z_at, kZip64EndSize);
+        if (z.empty() || !is_signature(z, 6, 6)) return false;
+      }
+      if (u32_at(z, 16) != 0 || u32_at(z, 20) != 0) return false;
+      entries = u64_at(z, 32);
+      directory_size = u64_at(z, 40);
+      directory_offset = u64_at(z, 48);
+      directory_end = z_at;
+    }
+  }
+  if (directory_offset > directory_end ||
+      directory_size > directory_end - directory_offset) {
+    return false;
+  }
+  const std::uint64_t shift = directory_end - directory_offset - directory_size;
+  std::uint64_t at = directory_offset + shift;
+  const std::uint64_t stop = at + directory_size;
+  for (std::uint64_t k = 0; k < entries; ++k) {
+    if (stop - at < kDirectoryEntrySize) return false;
+    const std::span<const unsigned char> h = in.bytes(at, kDirectoryEntrySize);
+    if (h.empty() || !is_signature(h, 1, 2)) return false;
+    const std::uint16_t flags = u16_at(h, 8);
+    std::uint64_t compressed = u32_at(h, 20);
+    std::uint64_t uncompressed = u32_at(h, 24);
+    const std::size_t name_length = u16_at(h, 28);
+    const std::size_t extra_length = u16_at(h, 30);
+    const std::size_t comment_length = u16_at(h, 32);
+    std::uint64_t offset = u32_at(h, 42);
+    const std::uint64_t length =
+        kDirectoryEntrySize + name_length + extra_length + comment_length;
+    if (stop - at < length) return false;
+    const std::span<const unsigned char> x =
+        in.bytes(at + kDirectoryEntrySize + name_length, extra_length);
+    if (x.size() != extra_length) return false;
+    for (std::size_t p = 0; p + 4 <= x.size();) {
+      const std::size_t record = u16_at(x, p + 2);
+      if (p + 4 + record > x.size()) return false;
+      if (u16_at(x, p) == kZip64Extra) {
+        const std::span<const unsigned char> r = x.subspan(p + 4, record);
+        std::size_t q = 0;
+        for (std::uint64_t* field : {&uncompressed, &compressed, &offset}) {
+          if (*field != kSizeInZip64) continue;
+          if (q + 8 > r.size()) return false;
+          *field = u64_at(r, q);
+          q += 8;
+        }
+      }
+      p += 4 + record;
+    }
+    if ((flags & kDescriptor) != 0) {
+      sizes.push_back({offset + shift, compressed, uncompressed});
+    }
+    at += length;
+  }
+  return true;
+}
+
 class zip_source final : public window_source {
  public:
   zip_source(byte_source& raw, std::span<const unsigned char> first,
              const std::string& name)
       : window_source(raw, first), name_(name) {
+    if (!read_directory(raw_, directory_)) directory_.clear();
     if (!read_local_header()) damaged_archive();
   }
 
@@ -89,6 +267,7 @@ class zip_source final : public window_source {
 
   // Reads the next local header; false where the members end.
   bool read_local_header() {
+    const std::uint64_t header_at = raw_.offset();
     if (!raw_.ensure(4)) damaged_archive();
     std::span<const unsigned char> h = raw_.available();
     if (is_signature(h, 1, 2) || is_signature(h, 5, 6) ||
@@ -134,19 +313,21 @@ class zip_source final : public window_source {
     descriptor_ = (flags & kDescriptor) != 0;
     if (descriptor_) {
       // The header's sizes are then usually zero, and the real ones follow
-      // the data.  Only a deflate stream shows where it ends by itself, and
-      // only an inflater that stops there can tell.
+      // the data; the directory has them.  Without it, only a deflate stream
+      // shows where it ends by itself, and only an inflater that stops
+      // there can tell.
       const bool sizes_given = compressed_ != 0;
-      if (deflated_ && make_inflater_once()->finds_end()) {
+      if (const directory_entry* listed = find_entry(header_at)) {
+        compressed_ = listed->compressed;
+        uncompressed_ = listed->uncompressed;
+      } else if (deflated_ && make_inflater_once()->finds_end()) {
         compressed_ = UINT64_MAX;
       } else if (!sizes_given) {
         fatal("%s: Unsupported zip member %s: its size follows its data",
               name_.c_str(), member_.c_str());
       }
     }
-    if (!deflated_ && !descriptor_ && compressed_ != uncompressed_) {
-      damaged_member();
-    }
+    if (!deflated_ && compressed_ != uncompressed_) damaged_member();
     if (deflated_) make_inflater_once()->restart();
     left_ = compressed_;
     data_start_ = raw_.offset();
@@ -196,6 +377,20 @@ class zip_source final : public window_source {
       at += 4 + size;
     }
     if (compressed_ == kSizeInZip64 && !zip64_) damaged_archive();
+  }
+
+  // The directory's entry for the member whose local header is at
+  // `offset`, or null: looked for from the entry after the last one found,
+  // so members in the directory's order cost one look each.
+  const directory_entry* find_entry(std::uint64_t offset) {
+    for (std::size_t k = 0; k < directory_.size(); ++k) {
+      const std::size_t i = (next_entry_ + k) % directory_.size();
+      if (directory_[i].offset == offset) {
+        next_entry_ = i + 1;
+        return &directory_[i];
+      }
+    }
+    return nullptr;
   }
 
   inflater* make_inflater_once() {
@@ -255,6 +450,8 @@ class zip_source final : public window_source {
   }
 
   std::string name_;
+  directory directory_;  // the members whose sizes follow their data
+  std::size_t next_entry_ = 0;
   std::unique_ptr<inflater> inflater_;  // made for the first deflated member
   std::string member_;                  // the current member's name
   std::vector<unsigned char> extra_;    // its extra field

@@ -38,6 +38,18 @@ class byte_source {
 
   /// The source's size as measured when it was opened, for progress.
   virtual std::uint64_t size() const = 0;
+
+  /// Copies the `out.size()` bytes that start `offset` bytes into the
+  /// source to `out`, wherever next() has come to, and leaves next() where
+  /// it was: the random access a zip archive's directory, at its end, needs.
+  /// False when the source has no such access (a decompressed source) or
+  /// does not hold all those bytes (past its end, or it shrank).  A failing
+  /// read is fatal, with the message next() would give.
+  virtual bool read_at(std::uint64_t offset, std::span<unsigned char> out) {
+    static_cast<void>(offset);
+    static_cast<void>(out);
+    return false;
+  }
 };
 
 }  // namespace bondscope

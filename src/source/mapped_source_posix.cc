@@ -210,6 +210,23 @@ std::span<const unsigned char> mapped_source::next(std::size_t keep) {
   return span_;
 }
 
+bool mapped_source::read_at(std::uint64_t offset,
+                            std::span<unsigned char> out) {
+  if (offset > size_ || out.size() > size_ - offset) return false;
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t got = pread(fd_, out.data() + done, out.size() - done,
+                              static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      fatal("Fatal error in fread():");
+    }
+    if (got == 0) return false;  // the file shrank
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
 void mapped_source::read_more(std::size_t want) {
   while (want > 0 && taken_ < end_) {
     const ssize_t got =

@@ -63,6 +63,9 @@ class mapped_source final : public byte_source {
   std::span<const unsigned char> next(std::size_t keep) override;
   std::size_t max_keep() const override { return kReadCapacity / 2; }
   std::uint64_t size() const override { return size_; }
+  /// Reads with pread(), never through a window: a failing read is fatal
+  /// ("Fatal error in fread():").
+  bool read_at(std::uint64_t offset, std::span<unsigned char> out) override;
 
   /// Whether the bytes now come from reads because a window could not be
   /// mapped.

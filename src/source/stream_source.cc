@@ -43,4 +43,19 @@ std::span<const unsigned char> stream_source::next(std::size_t keep) {
   return {buffer_.get(), filled_};
 }
 
+bool stream_source::read_at(std::uint64_t offset,
+                            std::span<unsigned char> out) {
+  if (offset > size_ || out.size() > size_ - offset) return false;
+  if (seek64(stream_, static_cast<std::int64_t>(offset), SEEK_SET) != 0) {
+    fatal("Fatal error in fseek():");
+  }
+  const std::size_t got = std::fread(out.data(), 1, out.size(), stream_);
+  if (got < out.size() && std::ferror(stream_))
+    fatal("Fatal error in fread():");
+  if (seek64(stream_, static_cast<std::int64_t>(read_), SEEK_SET) != 0) {
+    fatal("Fatal error in fseek():");
+  }
+  return got == out.size();
+}
+
 }  // namespace bondscope

@@ -37,6 +37,10 @@ class stream_source final : public byte_source {
   std::span<const unsigned char> next(std::size_t keep) override;
   std::size_t max_keep() const override { return capacity_ / 2; }
   std::uint64_t size() const override { return size_; }
+  /// Seeks to `offset`, reads, and seeks back to where next() goes on: a
+  /// failing seek is fatal ("Fatal error in fseek():"), as is a failing
+  /// read ("Fatal error in fread():").
+  bool read_at(std::uint64_t offset, std::span<unsigned char> out) override;
 
  private:
   std::FILE* stream_;

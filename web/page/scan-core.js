@@ -67,6 +67,9 @@ async function runScan(options) {
     readPiece: options.readSlice
       ? sliceReader(options.file.size, options.readSlice)
       : pieceReader(options.file),
+    // A zip archive's directory, at its end, is read apart from the pieces,
+    // from wherever the pieces come from.
+    readAt: (target, offset) => readAt(options.readSlice || sliceOf(options.file), target, offset),
     // The program always ends in exit(), at once or after it has slept.
     onExit: ended,
     onAbort(what) {
@@ -83,6 +86,20 @@ async function runScan(options) {
   args.push(path.startsWith('-') ? `./${path}` : path);
   instance.callMain(args);
   return { exitCode: await exited, message: messages.join('\n') };
+}
+
+// readSlice(position, length) for `blob`'s own bytes.
+function sliceOf(blob) {
+  return (position, length) => blob.slice(position, position + length).arrayBuffer();
+}
+
+// Reads the file's bytes from `offset` into the Uint8Array `target` through
+// readSlice(position, length), apart from the pieces (a zip archive's
+// directory, at its end), and resolves to how many, fewer only at the end.
+async function readAt(readSlice, target, offset) {
+  const bytes = new Uint8Array(await readSlice(offset, target.length));
+  target.set(bytes);
+  return bytes.length;
 }
 
 // Size of each of the reader's own buffers; the program asks for more at a
@@ -106,7 +123,7 @@ function pieceReader(blob) {
   try {
     reader = blob.stream().getReader({ mode: 'byob' });
   } catch {
-    return sliceReader(blob.size, (position, length) => blob.slice(position, position + length).arrayBuffer());
+    return sliceReader(blob.size, sliceOf(blob));
   }
   const ahead = []; // reads asked of the stream, oldest first
   const spare = []; // buffers free for the next read

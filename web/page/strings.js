@@ -48,6 +48,10 @@ const kTexts = {
     talk: 'talk',
     battle: 'battle',
     unnamed: 'unnamed',
+    offline: 'Once installed, this page works offline: it opens and reads your files with no connection.',
+    install: 'Install',
+    updated: 'A new version of this page is ready.',
+    reload: 'Reload',
     chartText: (rows) =>
       'Talk and battle points: ' +
       rows.map((r) => `${r.name}, talk ${r.talk}, battle ${r.battle}`).join('; '),
@@ -93,6 +97,12 @@ const kTexts = {
     talk: '会話',
     battle: '戦闘',
     unnamed: '名前なし',
+    offline:
+      'インストールすると、このページはオフラインで使えます。接続がなくても開き、' +
+      'ファイルを読み込めます。',
+    install: 'インストール',
+    updated: 'このページの新しいバージョンの準備ができました。',
+    reload: '再読み込み',
     chartText: (rows) =>
       '会話と戦闘のポイント: ' +
       rows.map((r) => `${r.name} 会話 ${r.talk}・戦闘 ${r.battle}`).join('、'),

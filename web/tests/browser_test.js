@@ -2,7 +2,7 @@
 // The page in a real browser: Debian's chromium, headless, driven by
 // playwright-core (no browser of its own), checked by axe-core.
 //
-//   node browser_test.js --page BONDSCOPE_HTML --native BONDSCOPE
+//   node browser_test.js --page BONDSCOPE_HTML --site SITE_DIR --native BONDSCOPE
 //       --bsfixture BSFIXTURE --sample CARD --work DIR [--chromium PATH]
 //
 // Opens the built page from disk (file://), as a user who downloaded it
@@ -25,8 +25,8 @@
 //   - axe-core finds no violation, in both languages, at every size, before
 //     and after files are shown, in the dark scheme too,
 //   - nothing is asked for but the page itself.
-// Then it serves the same file on 127.0.0.1 and checks a card and the
-// requests there.  It prints how long the sample took from being given to
+// Then it serves the site (the same file in its folder) on 127.0.0.1 and
+// checks a card and the requests there.  It prints how long the sample took from being given to
 // the page to being shown.
 'use strict';
 
@@ -35,9 +35,18 @@ const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const axe = require('axe-core');
 const { sjis, expectations, pageLayout, expectLayoutOf } = require('./expected.js');
-const { serve, launchBrowser, open, shownState, waitForScan, expectScan, give } = require('./harness.js');
+const { makeArchives } = require('./archives.js');
+const {
+  accessibilityViolations,
+  serveSite,
+  launchBrowser,
+  open,
+  shownState,
+  waitForScan,
+  expectScan,
+  give,
+} = require('./harness.js');
 
 function parseArguments(argv) {
   const options = { chromium: '/usr/bin/chromium' };
@@ -47,7 +56,7 @@ function parseArguments(argv) {
     }
     options[argv[i].slice(2)] = path.resolve(argv[i + 1]);
   }
-  for (const key of ['page', 'native', 'bsfixture', 'sample', 'work']) {
+  for (const key of ['page', 'site', 'native', 'bsfixture', 'sample', 'work']) {
     if (!options[key]) throw new Error(`--${key} is required`);
   }
   return options;
@@ -85,20 +94,7 @@ async function downloaded(page, button) {
 
 // axe-core's rules for WCAG 2.2 A and AA and its best practices.
 async function expectAccessible(page, what) {
-  if (!(await page.evaluate(() => typeof window.axe === 'object'))) {
-    // Evaluated by the browser's debugging protocol, which the page's
-    // Content-Security-Policy does not govern.
-    await page.evaluate(axe.source);
-  }
-  const violations = await page.evaluate(async () => {
-    const result = await window.axe.run(document, {
-      runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] },
-      resultTypes: ['violations'],
-    });
-    return result.violations.map(
-      (v) => `${v.id} (${v.impact}) ${v.help}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`,
-    );
-  });
+  const violations = await accessibilityViolations(page);
   assert.deepEqual(violations, [], `axe-core, ${what}`);
 }
 
@@ -255,6 +251,34 @@ async function main() {
         'bondscope: members.gz: Damaged gzip file, or one of several members, which only the program reads',
       );
       assert.equal(members.files[0].reports.length, 1);
+    });
+    await step('archives made by everyday tools, picked together', async () => {
+      // Members whose sizes follow their data (bsdtar, pigz, zip to a pipe)
+      // are read with the central directory's sizes: every archive gives the
+      // native program's reports, or its one message.  Of two gzip members
+      // the browser's stream reads the first, and the page says so.
+      const dir = work('archives');
+      fs.mkdirSync(dir);
+      fs.copyFileSync(card, path.join(dir, 'card.mcr'));
+      fs.copyFileSync(work('several.bin'), path.join(dir, 'several.bin'));
+      const archives = makeArchives(dir, ['card.mcr', 'several.bin']);
+      assert.ok(archives.some((a) => a.name === 'bsdtar.zip'), 'bsdtar made its zip');
+      const shown = await give(page, archives.map((a) => path.join(dir, a.name)));
+      assert.deepEqual(shown.files.map((f) => f.label), archives.map((a) => a.name));
+      archives.forEach((archive, i) => {
+        const f = shown.files[i];
+        const run = (name) => spawnSync(options.native, ['-ts', name], { cwd: dir, argv0: 'bondscope' });
+        const expected = run(archive.name);
+        let reports = expected.stdout;
+        let message = expected.stderr.toString().trimEnd();
+        if (archive.severalMembers) {
+          reports = run('card.mcr').stdout;
+          message = `bondscope: ${archive.name}: Damaged gzip file, or one of several members, which only the program reads`;
+        }
+        assert.equal(f.reports.join(''), sjis.decode(reports), `reports of ${archive.name}`);
+        assert.equal(f.state, message ? 'failed' : 'done', `${archive.name}: ${f.summary}`);
+        if (message) assert.equal(f.summary, message, archive.name);
+      });
     });
     await step('several files dropped, one the program cannot open', async () => {
       // A dropped item can carry any name; this one has none, and the
@@ -431,7 +455,10 @@ async function main() {
   }
 
   // --- Served from 127.0.0.1 ------------------------------------------------
-  const server = await serve(options.page);
+  // The site's folder, as a host serves it; the page registers its service
+  // worker there, which stores the site's files (site_test.js checks the
+  // page as an installed app).
+  const server = await serveSite(options.site);
   try {
     const served = await newPage('en-US');
     await step('served from 127.0.0.1', async () => {
@@ -439,7 +466,10 @@ async function main() {
       const shown = await give(served, card);
       expectShown(shown, 'card.mcr', true, true);
       assert.deepEqual(await downloaded(served, '.file .download-sjis'), native(['-ts', 'card.mcr']).stdout);
-      assert.deepEqual(server.served, ['/bondscope.html'], 'the page asked for nothing more');
+      const others = server.served.filter(
+        (request) => !/^GET \/(bondscope\.html|index\.html|sw\.js|manifest\.webmanifest|icon[-\w]*\.(png|svg))$/.test(request),
+      );
+      assert.deepEqual(others, [], "the page asked for nothing but the site's files");
     });
   } finally {
     for (const context of contexts) await context.close();
@@ -454,15 +484,16 @@ async function main() {
   await step('no errors on the page', async () => {
     assert.deepEqual(pageErrors, []);
   });
-  // Only the page itself was asked for: nothing from the network, and
-  // nothing but blob: and data: URLs of its own making.
+  // Only the page itself (and, served, the site's files) was asked for:
+  // nothing from the network, and nothing but blob: and data: URLs of its
+  // own making.
   await step('no request beyond the page', async () => {
     const foreign = requests.filter(
       (url) =>
         !url.startsWith('blob:') &&
         !url.startsWith('data:') &&
         url !== pageUrl &&
-        url !== `${server.origin}/bondscope.html`,
+        !url.startsWith(`${server.origin}/`),
     );
     assert.deepEqual(foreign, []);
   });

@@ -11,7 +11,10 @@ const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
+// Loaded when first used: the node check shares this file's helpers and has
+// neither package.
 const chromium = () => require('playwright-core').chromium;
+const axe = () => require('axe-core');
 
 // Serves the one file `page` as / and /bondscope.html, nothing else, and
 // notes every path asked for.
@@ -35,6 +38,60 @@ function serve(page) {
         origin: `http://127.0.0.1:${server.address().port}`,
         close: () => new Promise((done) => server.close(done)),
       });
+    });
+  });
+}
+
+const kTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.webmanifest': 'application/manifest+json',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+};
+
+// Serves the files of a folder, the site (build/web/site), as a static host
+// does: / is index.html.  Notes every request as "METHOD PATH".  The folder
+// can be swapped (`root`) as a host publishes a new release, and the network
+// cut (`cut`): every connection is then dropped unanswered.  `extra` maps
+// paths to [type, text] served besides the folder's files.
+function serveSite(root, extra = {}) {
+  const served = [];
+  const site = { root, cut: false, served };
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, 'http://127.0.0.1');
+    served.push(`${request.method} ${url.pathname}`);
+    if (site.cut) {
+      request.socket.destroy();
+      return;
+    }
+    const name = url.pathname === '/' ? 'index.html' : url.pathname.slice(1);
+    const file = path.join(site.root, name);
+    let body = null;
+    let type = kTypes[path.extname(name)];
+    if (extra[url.pathname]) {
+      [type, body] = extra[url.pathname];
+    } else if (request.method === 'GET' && !name.includes('/') && type && fs.existsSync(file)) {
+      body = fs.readFileSync(file);
+    }
+    if (body === null) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    // As a static host: the browser asks again each time (and so sees a new
+    // release of sw.js at once).
+    response.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-cache' });
+    response.end(body);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      site.origin = `http://127.0.0.1:${server.address().port}`;
+      site.close = () => {
+        server.closeAllConnections();
+        return new Promise((done) => server.close(done));
+      };
+      resolve(site);
     });
   });
 }
@@ -148,4 +205,35 @@ async function give(page, files, timeout) {
   return waitForScan(page, timeout);
 }
 
-module.exports = { serve, pageState, launch, launchBrowser, open, shownState, waitForScan, expectScan, give };
+// What axe-core's rules for WCAG 2.2 A and AA and its best practices find
+// on the page, one line each.
+async function accessibilityViolations(page) {
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) {
+    // Evaluated by the browser's debugging protocol, which the page's
+    // Content-Security-Policy does not govern.
+    await page.evaluate(axe().source);
+  }
+  return page.evaluate(async () => {
+    const result = await window.axe.run(document, {
+      runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] },
+      resultTypes: ['violations'],
+    });
+    return result.violations.map(
+      (v) => `${v.id} (${v.impact}) ${v.help}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`,
+    );
+  });
+}
+
+module.exports = {
+  accessibilityViolations,
+  serve,
+  serveSite,
+  pageState,
+  launch,
+  launchBrowser,
+  open,
+  shownState,
+  waitForScan,
+  expectScan,
+  give,
+};

@@ -24,6 +24,7 @@ const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const vm = require('node:vm');
+const { makeArchives } = require('./archives.js');
 const { splitReports, affectionFigures } = require('./reports.js');
 
 function parseArguments(argv) {
@@ -393,6 +394,29 @@ async function checkEntryPoint() {
       const [position, size] = got.progress.at(-1) || [0, 0];
       assert.equal(size, largeBytes.length);
       assert.ok(position >= 4 << 20 && position <= 6 << 20, `read up to the failure, ${position}`);
+    });
+  }
+
+  // Archives as everyday tools make them, the sample and a file of several
+  // saves inside: the page gives the native program's reports and
+  // messages, members whose sizes follow their data included (read with
+  // the central directory's sizes).  Not a gzip file of several members:
+  // node's DecompressionStream reads on past a member's end, a browser's
+  // does not (the browser test checks that one).
+  const archiveDir = path.join(inputDir, 'archives');
+  fs.mkdirSync(archiveDir, { recursive: true });
+  fs.copyFileSync(path.join(inputDir, 'card.mcr'), path.join(archiveDir, 'card.mcr'));
+  fs.copyFileSync(path.join(inputDir, 'several.bin'), path.join(archiveDir, 'several.bin'));
+  for (const archive of makeArchives(archiveDir, ['card.mcr', 'several.bin'])) {
+    if (archive.severalMembers) continue;
+    await checkAsync(`entry point: ${archive.name}, made by a tool`, async () => {
+      const name = path.join('archives', archive.name);
+      const native = spawnSync(options.native, ['-ts', name], { cwd: inputDir, argv0: 'bondscope' });
+      const got = await scanFile(name, true, true);
+      const reports = Buffer.concat(got.saves.map((save) => save.report));
+      assert.equal(got.exitCode, native.status, `exit status (message: ${got.message})`);
+      assert.equal(got.message ? `${got.message}\n` : '', native.stderr.toString());
+      assert.deepEqual(reports, native.stdout);
     });
   }
 }
