@@ -102,6 +102,8 @@ async function newSession(base, { browser = kMiniBrowser } = {}) {
   const call = (method, path, body) => command(base, method, `${at}${path}`, body);
   const session = {
     navigate: (url) => call('POST', '/url', { url }),
+    // The browser's own reload of the page shown.
+    refresh: () => call('POST', '/refresh', {}),
     // The value of `script`, a function body run in the page with `args`.
     execute: (script, ...args) => call('POST', '/execute/sync', { script, args }),
     // The same for a body that returns a promise.

@@ -3,17 +3,20 @@
 // many players carry: Debian's WebKitGTK, its MiniBrowser driven by
 // WebKitWebDriver over W3C WebDriver (webdriver.js) on a virtual display.
 //
-//   node webkit_test.js --page BONDSCOPE_HTML --native BONDSCOPE
-//       --bsfixture BSFIXTURE --sample CARD --work DIR
+//   node webkit_test.js --page BONDSCOPE_HTML --site SITE_DIR
+//       --native BONDSCOPE --bsfixture BSFIXTURE --sample CARD --work DIR
 //
 // From file:// and then served from 127.0.0.1, as a user picks them: the
 // sample card, several files in one pick, a zipped, a gzipped and a
 // chunked zlib card, each shown as the native program reports it (its
 // Shift-JIS bytes decoded, the charts' figures), the downloads as the
 // browser saves them, the layout in a phone-sized window, and a file that
-// changed on disk after it was picked.  Then with the browser's language
-// Japanese: the page in Japanese, and the switch.  It prints how long it
-// took.
+// changed on disk after it was picked.  Then the site (SITE_DIR, as
+// build_site.js writes it) as a phone's browser keeps it: its service
+// worker, its manifest, and the page opened again with the site's server
+// stopped.  Then with the browser's language Japanese: the page in
+// Japanese, and the switch.  It prints how long it took, and the site's
+// part alone.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -22,7 +25,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { sjis, expectations, pageLayout, expectLayoutOf } = require('./expected.js');
-const { serve, pageState } = require('./harness.js');
+const { serve, serveSite, pageState } = require('./harness.js');
 const { startDriver, newSession } = require('./webdriver.js');
 
 function parseArguments(argv) {
@@ -31,7 +34,7 @@ function parseArguments(argv) {
     if (!argv[i].startsWith('--') || i + 1 >= argv.length) throw new Error(`unexpected argument ${argv[i]}`);
     options[argv[i].slice(2)] = path.resolve(argv[i + 1]);
   }
-  for (const key of ['page', 'native', 'bsfixture', 'sample', 'work']) {
+  for (const key of ['page', 'site', 'native', 'bsfixture', 'sample', 'work']) {
     if (!options[key]) throw new Error(`--${key} is required`);
   }
   return options;
@@ -79,21 +82,31 @@ async function browser(name, locale) {
 // The page, as a user drives it through one session.
 function pageOf(session) {
   const state = () => session.execute(`return (${pageState})();`);
+  // Errors the page does not catch and requests its policy refused, kept
+  // until checked; and the slices of files the page reads for its workers,
+  // counted.
+  const watch = async () => {
+    await session.waitFor("return document.body.dataset.state === 'ready'");
+    await session.execute(
+      "window.uncaught = []; addEventListener('error', (e) => uncaught.push(String(e.message)));" +
+        "addEventListener('unhandledrejection', (e) => uncaught.push(String(e.reason)));" +
+        "document.addEventListener('securitypolicyviolation'," +
+        " (e) => uncaught.push(`refused by ${e.violatedDirective}: ${e.blockedURI}`));" +
+        'window.slicesGiven = 0; const post = Worker.prototype.postMessage;' +
+        "Worker.prototype.postMessage = function (m, t) { if (m && m.type === 'bytes') slicesGiven++;" +
+        ' return post.call(this, m, t); };',
+    );
+  };
   return {
     session,
     state,
     open: async (url) => {
       await session.navigate(url);
-      await session.waitFor("return document.body.dataset.state === 'ready'");
-      // Errors the page does not catch, kept until checked; and the slices
-      // of files the page reads for its workers, counted.
-      await session.execute(
-        "window.uncaught = []; addEventListener('error', (e) => uncaught.push(String(e.message)));" +
-          "addEventListener('unhandledrejection', (e) => uncaught.push(String(e.reason)));" +
-          'window.slicesGiven = 0; const post = Worker.prototype.postMessage;' +
-          "Worker.prototype.postMessage = function (m, t) { if (m && m.type === 'bytes') slicesGiven++;" +
-          ' return post.call(this, m, t); };',
-      );
+      await watch();
+    },
+    reload: async () => {
+      await session.refresh();
+      await watch();
     },
     lang: () => session.execute('return document.documentElement.lang'),
     slicesGiven: () => session.execute('return window.slicesGiven'),
@@ -223,6 +236,93 @@ async function main() {
     });
   };
 
+  // The site as a phone's browser keeps it.  Safari installs a site by
+  // "Add to Home Screen", which WebDriver cannot reach, and WebKitGTK
+  // fetches no manifest on its own (the server sees it asked for once, by
+  // the service worker): the manifest is checked as the page links it and
+  // as the device keeps it, its icons loaded by the page.
+  const theSite = async (page) => {
+    const site = await serveSite(options.site);
+    // The version and the files the worker keeps, as the site's build
+    // wrote them into it.
+    const worker = fs.readFileSync(path.join(options.site, 'sw.js'), 'utf8');
+    const version = /const kVersion = '([0-9a-f]{16})';/.exec(worker)[1];
+    const siteFiles = JSON.parse(/const kFiles = (\[.*\]);/.exec(worker)[1]);
+    try {
+      await step('the site: its service worker ready, the site kept on the device', async () => {
+        await page.open(`${site.origin}/`);
+        const kept = await page.session.executeAsync(`
+          const registration = await navigator.serviceWorker.ready;
+          if (!navigator.serviceWorker.controller) {
+            await new Promise((taken) => navigator.serviceWorker.addEventListener('controllerchange', taken));
+          }
+          const stores = await caches.keys();
+          const store = await caches.open(stores[0]);
+          return { scope: registration.scope, stores,
+                   files: (await store.keys()).map((request) => new URL(request.url).pathname.slice(1)) };`);
+        assert.equal(kept.scope, `${site.origin}/`);
+        assert.deepEqual(kept.stores, [`bondscope-site-${version}`]);
+        assert.deepEqual(kept.files.sort(), siteFiles.sort());
+      });
+      await step('the site: its manifest, as the page links it and the device keeps it', async () => {
+        const seen = await page.session.executeAsync(`
+          const links = [...document.querySelectorAll('link[rel="manifest"]')].map((link) => link.href);
+          const kept = await caches.match(links[0]);
+          const text = kept ? await kept.text() : '';
+          let icons = [];
+          try { icons = JSON.parse(text).icons || []; } catch {}
+          const load = (icon) => new Promise((done) => {
+            const image = new Image();
+            image.onload = () => done({ sizes: icon.sizes, width: image.naturalWidth, height: image.naturalHeight });
+            image.onerror = () => done({ sizes: icon.sizes, failed: icon.src });
+            image.src = new URL(icon.src, links[0]).href;
+          });
+          return { links, text, type: kept && kept.headers.get('Content-Type'), page: location.href,
+                   themeColor: document.querySelector('meta[name="theme-color"]').content,
+                   icons: await Promise.all(icons.map(load)), uncaught };`);
+        const at = `${site.origin}/manifest.webmanifest`;
+        assert.deepEqual(seen.links, [at], 'one manifest, linked by the page');
+        assert.equal(seen.text, fs.readFileSync(path.join(options.site, 'manifest.webmanifest'), 'utf8'));
+        assert.equal(seen.type, 'application/manifest+json');
+        const manifest = JSON.parse(seen.text);
+        // What a home screen takes: the page it opens, within the app's
+        // scope, without the browser's bars, named in full and in a word
+        // short enough for an icon's label.
+        const startUrl = new URL(manifest.start_url, at).href;
+        const scope = new URL(manifest.scope, at).href;
+        assert.equal(startUrl, seen.page);
+        assert.ok(startUrl.startsWith(scope) && seen.page.startsWith(scope), `${startUrl} within ${scope}`);
+        assert.equal(manifest.display, 'standalone');
+        assert.ok(manifest.name && manifest.short_name.length <= 12, manifest.short_name);
+        assert.equal(manifest.theme_color, seen.themeColor, "the manifest's colour is the page's");
+        // Every icon loads in the page (within its policy), each PNG of the
+        // size the manifest says.
+        assert.ok(seen.icons.length > 0);
+        for (const icon of seen.icons) {
+          assert.ok(!icon.failed && icon.width > 0, `icon ${JSON.stringify(icon)}`);
+          if (icon.sizes !== 'any') assert.equal(`${icon.width}x${icon.height}`, icon.sizes);
+        }
+        assert.deepEqual(seen.uncaught, []);
+      });
+      await step('the site: with its server stopped, a reload opens the page, which reads a card', async () => {
+        await site.close();
+        await page.reload();
+        assert.equal(await page.session.execute('return Boolean(navigator.serviceWorker.controller)'), true);
+        assert.equal(await page.session.execute("return document.getElementById('site').hidden"), false);
+        const shown = await page.give(card);
+        expectShown(shown, 'card.mcr', true, true);
+        assert.equal(shown.summary, '3 saves in card.mcr (131,072 bytes).');
+        assert.deepEqual(await page.uncaught(), []);
+      });
+      await step('the site: asked for its own files only, each once', async () => {
+        const asked = ['GET /', 'GET /sw.js', ...siteFiles.map((name) => `GET /${name}`)];
+        assert.deepEqual([...site.served].sort(), asked.sort());
+      });
+    } finally {
+      await site.close();
+    }
+  };
+
   const server = await serve(options.page);
   let english = null;
   let japanese = null;
@@ -233,12 +333,18 @@ async function main() {
     await everything(page, 'file://', english.home);
     await page.open(`${server.origin}/bondscope.html`);
     await everything(page, '127.0.0.1', english.home);
-    await step('127.0.0.1: the page asked for nothing more', async () => {
+    // Served alone, as by a host that has this one file: the page looks
+    // for its service worker, is told there is none (404), and works as it
+    // does from disk (the steps above, with no uncaught error).
+    await step('127.0.0.1: the page asked for nothing more than its service worker', async () => {
       assert.deepEqual(
-        server.served.filter((p) => p !== '/bondscope.html'),
+        server.served.filter((p) => p !== '/bondscope.html' && p !== '/sw.js'),
         [],
       );
     });
+    const siteStarted = Date.now();
+    await theSite(page);
+    console.log(`webkit: the site in ${((Date.now() - siteStarted) / 1000).toFixed(1)} s`);
     await english.close();
     english = null;
 
