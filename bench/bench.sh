@@ -120,7 +120,7 @@ cat "$work/one.sav" >>"$work/sparse-8G"
 for f in "$work"/random-* "$work/saves-1G" "$work/dense-1G"; do cat "$f" >/dev/null; done
 
 median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
-ratio() { echo "scale=3; $1 / $2" | bc -l; }
+ratio() { printf "%.2f" "$(echo "scale=4; $1 / $2" | bc -l)"; }
 
 # The commands compared, by name.  Each writes what it prints where it costs
 # nothing (counts to a file: writing to /dev/null, grep would stop at the
