@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The web page's timings in headless chromium (web/tests/page_bench.js), the
+# The web page's timings in headless chromium (bench/page_bench.js), the
 # page opened from disk: the sample card from being given to the page to its
 # reports and charts being shown, and the scan of large files, taking turns
 # with the browser's own reading of the same file through its stream in a
@@ -11,6 +11,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/web
-NODE_PATH=$build/web/browser/node_modules exec node web/tests/page_bench.js \
+NODE_PATH=$build/web/browser/node_modules exec node bench/page_bench.js \
   --page "$build/bondscope.html" --bsfixture "$build/native/tests/fixture/bsfixture" \
   --sample sample/card.mcr "$@"

@@ -47,7 +47,7 @@ else()
   set(CPACK_GENERATOR DEB)
 endif()
 # A cross build names the processor it was built for as Debian does
-# (cmake/linux-cross.cmake); otherwise CPack asks dpkg.
+# (cmake/toolchains/linux-cross.cmake); otherwise CPack asks dpkg.
 if(BONDSCOPE_DEBIAN_ARCH)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${BONDSCOPE_DEBIAN_ARCH})
 endif()

@@ -10,7 +10,7 @@
 # The page is one file that opens from disk in any browser, so the package
 # needs nothing else for it.  Building it needs emscripten (Debian:
 # emscripten), found as the web preset finds it
-# (cmake/emscripten.toolchain.cmake), and node (Debian: nodejs).
+# (cmake/toolchains/emscripten.toolchain.cmake), and node (Debian: nodejs).
 find_program(BONDSCOPE_PAGE_NODE NAMES node nodejs REQUIRED
              NO_CMAKE_FIND_ROOT_PATH)
 
@@ -22,7 +22,7 @@ ExternalProject_Add(
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${BONDSCOPE_PAGE_BUILD}
   CMAKE_ARGS
-    -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/emscripten.toolchain.cmake
+    -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/emscripten.toolchain.cmake
     -DCMAKE_BUILD_TYPE=Release -DBONDSCOPE_BUILD_TESTS=OFF
     -DBONDSCOPE_WEB_CHECKS=OFF -DBONDSCOPE_NODE=${BONDSCOPE_PAGE_NODE}
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target bondscope_page

@@ -71,7 +71,7 @@ fi
 # beside the host's either (it must be the very same version, and drags in
 # that architecture's C library).  So the test group fetches zlib1g-dev and
 # zlib1g of each cross target from the archive and unpacks them, unmanaged,
-# under CROSS_ZLIB/TRIPLE, where cmake/linux-cross.cmake looks for them (the
+# under CROSS_ZLIB/TRIPLE, where cmake/toolchains/linux-cross.cmake looks for them (the
 # static library for the static programs, the shared one for the .debs).
 cross_zlib=/opt/bondscope-cross
 cross_targets=()

@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "decompress/open_decompressed.h"
 #include "fixture/save_builder.h"
 #include "fixture/temp_file.h"
 #include "fixture/wrap.h"
 #include "report/report.h"
 #include "save/save_block.h"
 #include "scan/block_scanner.h"
-#include "scan/open_source.h"
-#include "scan/stream_source.h"
+#include "source/stream_source.h"
 #include "util/fatal.h"
 
 namespace {
@@ -41,7 +41,7 @@ std::string report_of(const bytes& file, std::size_t capacity,
   fixture::temp_file f = fixture::make_temp_file(file);
   bondscope::stream_source raw(f.get(), capacity);
   const std::unique_ptr<bondscope::byte_source> source =
-      bondscope::open_source_bytes(raw, "card.bin", kind);
+      bondscope::open_decompressed(raw, "card.bin", kind);
   bondscope::block_scanner scanner(*source, bondscope::kSaveSignature,
                                    bondscope::kSaveBlockSize);
   std::string report;

@@ -18,7 +18,7 @@
 #include "fixture/save_builder.h"
 #include "save/save_block.h"
 #include "scan/block_scanner.h"
-#include "scan/stream_source.h"
+#include "source/stream_source.h"
 
 namespace {
 

@@ -25,7 +25,6 @@
 // The runtime exits with main(), so the page runs each scan in a fresh
 // instance of the module.
 #include <emscripten.h>
-#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -39,12 +38,13 @@
 #include <string>
 #include <string_view>
 
+#include "app/files.h"
 #include "app/run.h"
+#include "decompress/open_decompressed.h"
 #include "report/report.h"
 #include "save/save_block.h"
 #include "scan/block_scanner.h"
-#include "scan/open_source.h"
-#include "scan/stream_source.h"
+#include "source/file_source.h"
 #include "util/fatal.h"
 
 // The page's side of the hand-over, called on its module instance.
@@ -86,8 +86,8 @@ EM_JS(int, bondscope_web_read, (unsigned char* buffer, std::size_t length), {
   });
 });
 
-// Which kind of file is read: "plain file", "zip archive", "gzip file" or
-// "chunked zlib file".
+// Which kind of file is read, as a key of the page's worker protocol
+// (kind_key() below).
 EM_JS(void, bondscope_web_kind, (const char* kind), {
   if (Module["onKind"]) Module["onKind"](UTF8ToString(kind));
 });
@@ -155,8 +155,24 @@ int seek_counted(void* cookie, off_t* offset, int whence) {
   return 0;
 }
 
-int close_counted(void* cookie) {
-  return ::close(static_cast<counted_source*>(cookie)->fd);
+// The descriptor stays open_input_file()'s stream's, which closes it.
+int close_counted(void*) { return 0; }
+
+// The kind of file as the page knows it: "plain", "zip", "gzip" or
+// "chunked-zlib", keys that stay the same whatever the program's own
+// messages call the kinds (web/page/worker-protocol.js).
+const char* kind_key(bondscope::source_kind kind) {
+  switch (kind) {
+    case bondscope::source_kind::zip:
+      return "zip";
+    case bondscope::source_kind::gzip:
+      return "gzip";
+    case bondscope::source_kind::chunked_zlib:
+      return "chunked-zlib";
+    case bondscope::source_kind::plain:
+      break;
+  }
+  return "plain";
 }
 
 void hand_over(const bondscope::save_summary& summary,
@@ -185,24 +201,27 @@ int main(int argc, char** argv) {
   if (options.source.empty()) fatal("Too few arguments");
   const char* path = options.source.c_str();
 
+  // The input is opened as the program opens it; its bytes are read through
+  // a stream of the page's own over the same descriptor.
+  std::FILE* in = bondscope::open_input_file(options.source);
   counted_source counted;
-  counted.fd = ::open(path, O_RDONLY);
-  if (counted.fd < 0) fatal("%s:", path);
+  counted.fd = fileno(in);
   std::FILE* source = fopencookie(
       &counted, "rb", {read_counted, nullptr, seek_counted, close_counted});
   if (source == nullptr) fatal("Fatal error in malloc()");
 
   // Every read is a round trip to the page's reader, the module sleeping and
   // resuming; four MiB at a time keeps those few.
-  bondscope::stream_source raw(source, kReadBuffer);
+  const std::unique_ptr<bondscope::byte_source> raw =
+      bondscope::open_file_source(source, kReadBuffer);
   // Known before the first read, which telling the kind of file makes.
-  counted.size = raw.size();
+  counted.size = raw->size();
   // Zip archives, gzip files and chunked zlib files are read decompressed,
   // as by the program; the page hears which kind of file it is.
   bondscope::source_kind kind = bondscope::source_kind::plain;
   const std::unique_ptr<bondscope::byte_source> bytes =
-      bondscope::open_source_bytes(raw, path, &kind);
-  bondscope_web_kind(bondscope::source_kind_name(kind));
+      bondscope::open_decompressed(*raw, path, &kind);
+  bondscope_web_kind(kind_key(kind));
   bondscope::block_scanner scanner(*bytes, bondscope::kSaveSignature,
                                    bondscope::kSaveBlockSize);
   std::string report;
@@ -215,6 +234,7 @@ int main(int argc, char** argv) {
   bondscope_web_progress(static_cast<double>(counted.size),
                          static_cast<double>(counted.size));
   std::fclose(source);
+  std::fclose(in);
   // Explicitly: once the module has slept, main() returns to the runtime's
   // resumption, which would not pass its value on as the exit status.
   std::exit(0);

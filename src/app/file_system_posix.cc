@@ -1,7 +1,3 @@
-#if !defined(_FILE_OFFSET_BITS)
-#define _FILE_OFFSET_BITS 64
-#endif
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>

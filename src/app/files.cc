@@ -27,7 +27,7 @@ bool same_file(const file_identity& a, const file_identity& b) {
   return same_volume && a.index == b.index && a.index_high == b.index_high;
 }
 
-std::FILE* open_source(const std::string& path) {
+std::FILE* open_input_file(const std::string& path) {
   if (os::is_named_pipe(path.c_str())) {
     errno = ESPIPE;
     fatal("Fatal error in fseek():");

@@ -33,7 +33,7 @@ bool same_file(const file_identity& a, const file_identity& b);
 /// once as a pipe's first seek does ("Fatal error in fseek(): Illegal
 /// seek").  A folder is refused as "NAME: Is a directory".  Other failures:
 /// "NAME:" and the error text.
-std::FILE* open_source(const std::string& path);
+std::FILE* open_input_file(const std::string& path);
 
 /// The identity of the file an open source reads; "NAME:" and the error
 /// text when it cannot be read.

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "app/files.h"
+#include "decompress/open_decompressed.h"
 #include "report/report.h"
 #include "save/save_block.h"
 #include "scan/block_scanner.h"
-#include "scan/open_source.h"
-#include "scan/source_for_file.h"
+#include "source/file_source.h"
 #include "util/fatal.h"
 #include "util/printable.h"
 
@@ -188,13 +188,13 @@ int run(int argc, const char* const* argv) {
   const bool to_standard_output = options.destination.empty();
   standard_output_identity standard_output;
   if (to_standard_output) standard_output = identify_standard_output();
-  std::FILE* in = open_source(options.source);
-  std::unique_ptr<byte_source> raw = open_byte_source(in);
+  std::FILE* in = open_input_file(options.source);
+  std::unique_ptr<byte_source> raw = open_file_source(in);
   // A compressed input (zip, gzip, chunked zlib) is told by its first bytes
   // and read decompressed; its first header is read here, so an input
   // refused at once (an encrypted first member) leaves the destination
   // untouched.
-  std::unique_ptr<byte_source> bytes = open_source_bytes(*raw, options.source);
+  std::unique_ptr<byte_source> bytes = open_decompressed(*raw, options.source);
   block_scanner scanner(*bytes, kSaveSignature, kSaveBlockSize);
   const file_identity source = source_identity(in, options.source);
   std::FILE* out = stdout;

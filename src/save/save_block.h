@@ -14,9 +14,8 @@ namespace bondscope {
 
 /// Every save block starts with these bytes: the memory card's save-header
 /// magic (two ASCII letters), the icon flag 0x11, the block count 1, and the
-/// first three
-/// full-width characters of the save's Shift-JIS title.  They are matched as
-/// one pattern and never read as separate fields.
+/// first three full-width characters of the save's Shift-JIS title.  They
+/// are matched as one pattern and never read as separate fields.
 inline constexpr std::array<unsigned char, 10> kSaveSignature = {
     0x53, 0x43, 0x11, 0x01, 0x82, 0x65, 0x82, 0x65, 0x82, 0x56};
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <span>
 
-#include "scan/byte_source.h"
+#include "source/byte_source.h"
 
 namespace bondscope {
 

@@ -14,8 +14,8 @@
 #include "fixture/reference_search.h"
 #include "fixture/save_builder.h"
 #include "fixture/temp_file.h"
-#include "scan/stream64.h"
-#include "scan/stream_source.h"
+#include "source/stream64.h"
+#include "source/stream_source.h"
 
 #if !defined(_WIN32)
 #include <unistd.h>

@@ -47,8 +47,8 @@ void report_message(const char* format, std::va_list args)
 void set_fatal_flush(void (*flush)());
 
 /// Calls the registered flush (see set_fatal_flush()), flushes standard
-/// output, reports `format` through report_message() and
-/// exits with status 1, so every open stream is flushed on the way out.
+/// output, reports `format` through report_message() and exits with status
+/// 1, so every open stream is flushed on the way out.
 [[noreturn]] void fatal(const char* format, ...) BONDSCOPE_PRINTF(1, 2);
 
 /// Makes every failed allocation of operator new end the process through

@@ -3,7 +3,7 @@
 // The input is a whole input file: its first bytes choose how it is read, as
 // in the program.  It is read through a real seekable stream with a small
 // raw buffer, so headers, chunks and descriptors fall across its reads, and
-// the source that open_source_bytes() returns is driven by the block
+// the source that open_decompressed() returns is driven by the block
 // scanner, as in the program, to its last part.  On the way every span
 // handed out must start with the bytes kept from the one before, hold no
 // more than the window, and a part, once ended, must stay ended.
@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "decompress/open_decompressed.h"
 #include "fuzz_stream.h"
 #include "save/save_block.h"
 #include "scan/block_scanner.h"
-#include "scan/open_source.h"
-#include "scan/stream_source.h"
+#include "source/stream_source.h"
 #include "util/fatal.h"
 
 namespace {
@@ -136,12 +136,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input,
     std::unique_ptr<bondscope::stream_source> raw =
         std::make_unique<bondscope::stream_source>(stream, 64 + size % 1984);
     std::unique_ptr<bondscope::byte_source> source =
-        bondscope::open_source_bytes(*raw, "card.bin", &kind);
+        bondscope::open_decompressed(*raw, "card.bin", &kind);
     if (kind == bondscope::source_kind::plain) {
       source.reset();
       if (std::fseek(stream, 0, SEEK_SET) != 0) fuzz::fail("fseek");
       raw = std::make_unique<bondscope::stream_source>(stream, 16384);
-      source = bondscope::open_source_bytes(*raw, "card.bin", &kind);
+      source = bondscope::open_decompressed(*raw, "card.bin", &kind);
     }
     checked_source checked(*source);
     bondscope::block_scanner scanner(checked, bondscope::kSaveSignature,

@@ -42,7 +42,7 @@
 #include "fuzz_stream.h"
 #include "scan/block_scanner.h"
 #include "scan/find_signature.h"
-#include "scan/stream_source.h"
+#include "source/stream_source.h"
 
 namespace {
 

@@ -9,9 +9,10 @@
 // the file: the page's memory stays the same for a file of any size.
 //
 // Like every script of the page, this is a plain script: the page's build
-// joins the worker's scripts (the module's glue, this file, worker.js) into
-// the one script the worker runs, and the node check loads the glue and this
-// file the same way, so both run exactly the same steps.
+// joins the worker's scripts (the module's glue, this file,
+// worker-protocol.js, worker.js) into the one script the worker runs, and
+// the node check loads the glue and this file the same way, so both run
+// exactly the same steps.
 'use strict';
 
 /**
@@ -28,8 +29,8 @@
  *                  names: four Uint8Arrays (Shift-JIS, affection order),
  *                  talk: four numbers, battle: four numbers}
  *   onProgress(position, size)  bytes read so far, every few MiB
- *   onKind(kind)   the kind of file, before its first save: "plain file",
- *                  "zip archive", "gzip file" or "chunked zlib file"
+ *   onKind(kind)   the kind of file, before its first save: "plain",
+ *                  "zip", "gzip" or "chunked-zlib"
  * Resolves to {exitCode, message}: the program's exit status and its lines
  * on standard error.
  */

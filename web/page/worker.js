@@ -6,15 +6,8 @@
 // worker for each file and ends it after.
 //
 // The page's build puts the program (kProgramBase64), the module's glue
-// (createBondscope) and scan-core.js before this script.
-//
-// Message in:   {file, titleLine, statusTable}
-// Messages out: {type: 'saves', saves: [...]}        in order, a batch at a time
-//               {type: 'progress', position, size}
-//               {type: 'kind', kind}                 what kind of file it is (see
-//                                                    scan-core.js), before its saves
-//               {type: 'file', exitCode, message}    the program ended
-//               {type: 'file', failure}              the worker could not run it
+// (createBondscope), scan-core.js and worker-protocol.js (the messages
+// in and out) before this script.
 'use strict';
 
 // Compiled as soon as the worker starts, before it is given a file.
@@ -35,7 +28,7 @@ self.onmessage = async (event) => {
   let batch = [];
   const flush = () => {
     if (batch.length === 0) return;
-    self.postMessage({ type: 'saves', saves: batch });
+    self.postMessage(workerProtocol.saves(batch));
     batch = [];
   };
   try {
@@ -56,17 +49,17 @@ self.onmessage = async (event) => {
         if (batch.length >= kBatch) flush();
       },
       onKind(kind) {
-        self.postMessage({ type: 'kind', kind });
+        self.postMessage(workerProtocol.kind(kind));
       },
       onProgress(position, size) {
         flush();
-        self.postMessage({ type: 'progress', position, size });
+        self.postMessage(workerProtocol.progress(position, size));
       },
     });
     flush();
-    self.postMessage({ type: 'file', exitCode: result.exitCode, message: result.message });
+    self.postMessage(workerProtocol.ended(result.exitCode, result.message));
   } catch (error) {
     flush();
-    self.postMessage({ type: 'file', failure: String((error && error.message) || error) });
+    self.postMessage(workerProtocol.failed(String((error && error.message) || error)));
   }
 };

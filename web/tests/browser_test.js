@@ -36,7 +36,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const axe = require('axe-core');
-const { splitReports } = require('./reports.js');
+const { splitReports, affectionFigures } = require('./reports.js');
 const { serve, launchBrowser, open, shownState, waitForScan, expectScan, give } = require('./harness.js');
 
 function parseArguments(argv) {
@@ -72,14 +72,14 @@ function native(args) {
   return { status: run.status, stdout: run.stdout, stderr: run.stderr.toString() };
 }
 
-// The names and figures of a report's affection table, decoded.
-function affectionFigures(report, titleLine) {
-  const lines = sjis.decode(report).split('\n');
-  return lines.slice(titleLine ? 2 : 1, titleLine ? 6 : 5).map((line) => {
-    const match = /^(.*?) *:  +(\d+), +(\d+)$/s.exec(line);
-    assert.ok(match, `an affection line: ${line}`);
-    return { name: match[1] || '—', talk: match[2], battle: match[3] };
-  });
+// The names and figures of a report's affection table as a chart shows
+// them: names decoded (an empty one as a dash), figures as text.
+function chartFigures(report, titleLine) {
+  return affectionFigures(report, titleLine).map(({ name, talk, battle }) => ({
+    name: sjis.decode(name) || '—',
+    talk: String(talk),
+    battle: String(battle),
+  }));
 }
 
 // A file's part of the page shows what the native program writes for the
@@ -92,7 +92,7 @@ function expectFile(shown, file, titleLine, statusTable) {
   const reports = splitReports(expected.stdout);
   assert.equal(shown.charts.length, reports.length, 'one chart per save');
   reports.forEach((report, i) => {
-    assert.deepEqual(shown.charts[i], affectionFigures(report, titleLine), `chart of save ${i + 1}`);
+    assert.deepEqual(shown.charts[i], chartFigures(report, titleLine), `chart of save ${i + 1}`);
   });
   return expected;
 }

@@ -1,7 +1,7 @@
-// What the browser test, the page benchmark and the screenshots share: a
-// static server for the built page on the loopback address, Debian's
-// chromium, headless, with nothing that calls out on its own, and the page's
-// state as a user sees it.
+// What the browser test, the page benchmark (bench/page_bench.js) and the
+// screenshots (docs/screenshots.js) share: a static server for the built
+// page on the loopback address, Debian's chromium, headless, with nothing
+// that calls out on its own, and the page's state as a user sees it.
 'use strict';
 
 const fs = require('node:fs');

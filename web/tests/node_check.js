@@ -24,7 +24,7 @@ const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const vm = require('node:vm');
-const { splitReports } = require('./reports.js');
+const { splitReports, affectionFigures } = require('./reports.js');
 
 function parseArguments(argv) {
   const options = {};
@@ -209,30 +209,6 @@ for (const [index, c] of programCases.entries()) {
 
 // --- 2. The page's entry point ----------------------------------------------
 
-// The figures of a report's affection table: the four lines after its
-// header, "NAME padded to 12 bytes :  TALK, BATTLE".
-function affectionFigures(report, title) {
-  const lines = [];
-  let start = 0;
-  for (let i = 0; i < report.length; i++) {
-    if (report[i] === 0x0a) {
-      lines.push(report.subarray(start, i));
-      start = i + 1;
-    }
-  }
-  const table = lines.slice(title ? 2 : 1, title ? 6 : 5);
-  return table.map((line) => {
-    const text = Buffer.from(line).toString('latin1');
-    const match = /^(.*?) *:  +(\d+), +(\d+)$/s.exec(text);
-    assert.ok(match, `an affection line: ${text}`);
-    return {
-      name: Buffer.from(match[1], 'latin1'),
-      talk: Number(match[2]),
-      battle: Number(match[3]),
-    };
-  });
-}
-
 async function checkEntryPoint() {
   // The page's worker runs the module's glue and scan-core.js as one plain
   // script; here they run the same way, in a function that gives the glue
@@ -264,6 +240,7 @@ async function checkEntryPoint() {
   async function scanFile(name, titleLine, statusTable, file) {
     const saves = [];
     const progress = [];
+    const kinds = [];
     const full = path.join(inputDir, name);
     const result = await runScan({
       factory,
@@ -279,8 +256,9 @@ async function checkEntryPoint() {
       statusTable,
       onSave: (save) => saves.push(save),
       onProgress: (position, size) => progress.push([position, size]),
+      onKind: (kind) => kinds.push(kind),
     });
-    return { ...result, saves, progress };
+    return { ...result, saves, progress, kinds };
   }
 
   for (const input of inputs) {
@@ -297,6 +275,8 @@ async function checkEntryPoint() {
         assert.equal(got.exitCode, 0, `exit status (message: ${got.message})`);
         assert.equal(got.message, '');
         assert.equal(got.saves.length, expected.length, 'number of saves');
+        // The kind of file, once, as the page's worker protocol names it.
+        assert.deepEqual(got.kinds, ['plain'], 'the kind of file');
         got.saves.forEach((save, i) => {
           assert.deepEqual(Buffer.from(save.report), Buffer.from(expected[i]), `report of save ${i + 1}`);
           const figures = affectionFigures(expected[i], titleLine);
