@@ -20,13 +20,19 @@ namespace bondscope {
 /// 64-bit number with its sign.
 inline constexpr std::size_t kLongestNumber = 20;
 
+/// Bytes past a right-aligned field that put_right may overwrite with blanks
+/// (it pads with one 16-byte store): a buffer needs this much room after
+/// the last field, and what put_right leaves there is not part of the text.
+inline constexpr std::size_t kPaddingSpill = 16;
+
 /// Writes `text` padded with blanks on the right to `width` bytes, as
 /// "%-Ns" does (a longer text is written whole): max(width, size) bytes.
 char* put_left(char* at, std::string_view text, std::size_t width);
 
 /// Writes `value` in decimal, right-aligned in `width` bytes, as "%Nd",
 /// "%Nld" or "%Nlu" do for the same value (a longer number is written
-/// whole): at most max(width, kLongestNumber) bytes.
+/// whole): at most max(width, kLongestNumber) bytes, and up to
+/// kPaddingSpill blanks past them.
 char* put_right(char* at, std::int64_t value, std::size_t width);
 
 }  // namespace bondscope

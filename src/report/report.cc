@@ -45,13 +45,16 @@ constexpr char kStatusHeader[] =
 // fields.
 constexpr std::size_t kFigure = 11;
 constexpr std::size_t kTitleLine = 1 + kTitleSize + 2;
+// After the last field of a table, room for put_right's padding store.
+constexpr std::size_t kSpill = kPaddingSpill;
 constexpr std::size_t kAffectionTable =
     sizeof kAffectionHeader - 1 +
-    kAffectionCount * (kLongestName + 4 + kFigure + 2 + kFigure + 1);
+    kAffectionCount * (kLongestName + 4 + kFigure + 2 + kFigure + 1) + kSpill;
 constexpr std::size_t kStatusTable =
     sizeof kStatusHeader - 1 +
     kPartySize * (kLongestName + 3 + kFigure + 2 + kFigure + 2 + kFigure + 1 +
-                  10 + 6 * (2 + kFigure) + 1);
+                  10 + 6 * (2 + kFigure) + 1) +
+    kSpill;
 constexpr std::size_t kReportBound =
     kTitleLine + kAffectionTable + kStatusTable + 1;
 
