@@ -36,6 +36,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/files.h"
 #include "app/run.h"
@@ -201,7 +202,7 @@ void hand_over(const bondscope::save_summary& summary,
   std::string names;
   std::array<std::uint32_t, bondscope::kAffectionCount> name_lengths{};
   for (std::size_t k = 0; k < bondscope::kAffectionCount; ++k) {
-    const std::string& name =
+    const std::string_view name =
         summary.characters[bondscope::kAffectionOrder[k]].name;
     names += name;
     name_lengths[k] = static_cast<std::uint32_t>(name.size());

@@ -6,11 +6,24 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace {
 
-using bondscope::append_left;
-using bondscope::append_right;
+// What put_right writes after an "x"; what put_left writes, then a "|".
+std::string right(std::int64_t value, std::size_t width) {
+  char buffer[64];
+  buffer[0] = 'x';
+  char* const end = bondscope::put_right(buffer + 1, value, width);
+  return std::string(buffer, static_cast<std::size_t>(end - buffer));
+}
+
+std::string left(std::string_view text, std::size_t width) {
+  char buffer[64];
+  char* const end = bondscope::put_left(buffer, text, width);
+  *end = '|';
+  return std::string(buffer, static_cast<std::size_t>(end - buffer) + 1);
+}
 
 // The report's columns must stay exactly what printf would print, so each
 // case is checked against printf itself.
@@ -43,9 +56,8 @@ TEST(ReportText, RightAlignedNumbersMatchPrintf) {
                                  std::numeric_limits<std::int64_t>::min()};
   for (const int width : {0, 1, 3, 5, 10, 25}) {
     for (const std::int64_t v : values) {
-      std::string line = "x";
-      append_right(line, v, static_cast<std::size_t>(width));
-      EXPECT_EQ(line, "x" + printf_right(v, width))
+      EXPECT_EQ(right(v, static_cast<std::size_t>(width)),
+                "x" + printf_right(v, width))
           << "value " << v << " width " << width;
     }
   }
@@ -63,10 +75,7 @@ TEST(ReportText, LeftAlignedTextMatchesPrintf) {
   for (const char* t : texts) {
     char expected[64];
     std::snprintf(expected, sizeof expected, "%-12s|", t);
-    std::string line;
-    append_left(line, t, 12);
-    line += '|';
-    EXPECT_EQ(line, expected)
+    EXPECT_EQ(left(t, 12), expected)
         << "text of " << std::string(t).size() << " bytes";
   }
 }

@@ -1,5 +1,7 @@
 #include "report/report.h"
 
+#include <cstring>
+
 #include "report/columns.h"
 #include "util/printable.h"
 
@@ -36,58 +38,105 @@ constexpr char kStatusHeader[] =
     "\x89\x5e"
     "\n";
 
-}  // namespace
+// Each save's report is formatted into one buffer on the stack, field by
+// field in place, and appended to the output with one copy.  Its bound: the
+// longest title and names, and every figure as wide as its type allows
+// (11 bytes for a 32-bit signed figure), though decoded figures fit their
+// fields.
+constexpr std::size_t kFigure = 11;
+constexpr std::size_t kTitleLine = 1 + kTitleSize + 2;
+// After the last field of a table, room for put_right's padding store.
+constexpr std::size_t kSpill = kPaddingSpill;
+constexpr std::size_t kAffectionTable =
+    sizeof kAffectionHeader - 1 +
+    kAffectionCount * (kLongestName + 4 + kFigure + 2 + kFigure + 1) + kSpill;
+constexpr std::size_t kStatusTable =
+    sizeof kStatusHeader - 1 +
+    kPartySize * (kLongestName + 3 + kFigure + 2 + kFigure + 2 + kFigure + 1 +
+                  10 + 6 * (2 + kFigure) + 1) +
+    kSpill;
+constexpr std::size_t kReportBound =
+    kTitleLine + kAffectionTable + kStatusTable + 1;
 
-void write_title(std::string& out, const save_summary& summary) {
-  out += '[';
-  for (const char c : summary.title) out += printable(c);
-  out += "]\n";
+template <std::size_t N>
+char* put(char* at, const char (&text)[N]) {
+  std::memcpy(at, text, N - 1);
+  return at + N - 1;
 }
 
-void write_affection(std::string& out, const save_summary& summary) {
-  out += kAffectionHeader;
+char* put_title(char* at, const save_summary& summary) {
+  *at++ = '[';
+  for (const char c : summary.title.view()) *at++ = printable(c);
+  return put(at, "]\n");
+}
+
+char* put_affection(char* at, const save_summary& summary) {
+  at = put(at, kAffectionHeader);
   for (std::size_t k = 0; k < kAffectionCount; ++k) {
     // "%-12s :  %3d, %3d\n"
     const character_entry& c = summary.characters[kAffectionOrder[k]];
-    append_left(out, c.name, 12);
-    out += " :  ";
-    append_right(out, summary.talk_points[k], 3);
-    out += ", ";
-    append_right(out, summary.battle_points[k], 3);
-    out += '\n';
+    at = put_left(at, c.name, 12);
+    at = put(at, " :  ");
+    at = put_right(at, summary.talk_points[k], 3);
+    at = put(at, ", ");
+    at = put_right(at, summary.battle_points[k], 3);
+    *at++ = '\n';
   }
+  return at;
 }
 
-void write_status(std::string& out, const save_summary& summary) {
-  out += kStatusHeader;
+char* put_status(char* at, const save_summary& summary) {
+  at = put(at, kStatusHeader);
   for (const character_entry& c : summary.characters) {
     // "%-12s : %3d, %5ld, %5ld,%10lu, %3d, %3d, %3d, %3d, %3d, %3d\n".
     // Experience is the unsigned 32-bit figure; 4294967295 still fits its
     // 10-wide field.
-    append_left(out, c.name, 12);
-    out += " : ";
-    append_right(out, c.level, 3);
-    out += ", ";
-    append_right(out, c.hp, 5);
-    out += ", ";
-    append_right(out, c.mp, 5);
-    out += ',';
-    append_right(out, c.exp, 10);
+    at = put_left(at, c.name, 12);
+    at = put(at, " : ");
+    at = put_right(at, c.level, 3);
+    at = put(at, ", ");
+    at = put_right(at, c.hp, 5);
+    at = put(at, ", ");
+    at = put_right(at, c.mp, 5);
+    *at++ = ',';
+    at = put_right(at, c.exp, 10);
     for (const std::int32_t figure :
          {c.strength, c.speed, c.vitality, c.magic, c.spirit, c.luck}) {
-      out += ", ";
-      append_right(out, figure, 3);
+      at = put(at, ", ");
+      at = put_right(at, figure, 3);
     }
-    out += '\n';
+    *at++ = '\n';
   }
+  return at;
+}
+
+}  // namespace
+
+void write_title(std::string& out, const save_summary& summary) {
+  char text[kTitleLine];
+  out.append(text, static_cast<std::size_t>(put_title(text, summary) - text));
+}
+
+void write_affection(std::string& out, const save_summary& summary) {
+  char text[kAffectionTable];
+  out.append(text,
+             static_cast<std::size_t>(put_affection(text, summary) - text));
+}
+
+void write_status(std::string& out, const save_summary& summary) {
+  char text[kStatusTable];
+  out.append(text, static_cast<std::size_t>(put_status(text, summary) - text));
 }
 
 void format_report(const save_summary& summary, report_sections sections,
                    std::string& out) {
-  if (sections.title) write_title(out, summary);
-  write_affection(out, summary);
-  if (sections.status) write_status(out, summary);
-  out += '\n';
+  char text[kReportBound];
+  char* at = text;
+  if (sections.title) at = put_title(at, summary);
+  at = put_affection(at, summary);
+  if (sections.status) at = put_status(at, summary);
+  *at++ = '\n';
+  out.append(text, static_cast<std::size_t>(at - text));
 }
 
 }  // namespace bondscope

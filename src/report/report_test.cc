@@ -33,11 +33,13 @@ std::string from_hex(const std::string& hex) {
 }
 
 TEST(WriteTitleTest, Lines) {
-  std::string controls, others;
+  // The bytes 0x80-0xFF in two titles (a title holds at most 64 bytes), the
+  // blank with a third.
+  std::string controls, others, high;
   for (int b = 0x01; b <= 0x1F; ++b) controls += static_cast<char>(b);
   controls += '\x7F';
-  others += ' ';
-  for (int b = 0x80; b <= 0xFF; ++b) others += static_cast<char>(b);
+  for (int b = 0x80; b <= 0xBF; ++b) others += static_cast<char>(b);
+  for (int b = 0xC0; b <= 0xFF; ++b) high += static_cast<char>(b);
   const std::string start = "\x82\x65\x82\x65\x82\x56";
   struct case_t {
     const char* what;
@@ -52,7 +54,9 @@ TEST(WriteTitleTest, Lines) {
       {"control bytes as '?'", controls, "[" + std::string(32, '?') + "]\n"},
       {"escape sequence and line breaks", "A\nB\r\x1B[2JC\x7F",
        "[A?B??[2JC?]\n"},
-      {"blank and bytes 0x80-0xFF unchanged", others, "[" + others + "]\n"},
+      {"bytes 0x80-0xBF unchanged", others, "[" + others + "]\n"},
+      {"bytes 0xC0-0xFF unchanged", high, "[" + high + "]\n"},
+      {"blanks unchanged", " A  B ", "[ A  B ]\n"},
       {"a full 64-byte title", start + std::string(58, '\x88'),
        "[" + start + std::string(58, '\x88') + "]\n"},
   };

@@ -1,5 +1,8 @@
 #include "save/name_codes.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace bondscope {
 namespace {
 
@@ -76,21 +79,64 @@ constexpr std::array<std::string_view, 256> kTable = {
     "\x81\xac", "\x81\xac", "\x81\xac", " ",         // FC-FF 〓 〓 〓 SP
 };
 
+// Trimming works on whole codes: the only entries holding a blank are the
+// blank codes' own " ", and no entry is empty or longer than the longest.
+constexpr bool entries_trim_whole() {
+  for (const std::string_view entry : kTable) {
+    if (entry.empty() || entry.size() > kLongestNameCode) return false;
+    if (entry != " " && entry.find(' ') != std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(entries_trim_whole());
+
+// The table again, each entry in four bytes (blank-padded) with its length,
+// so that an entry is copied with one four-byte store.
+struct packed_entry {
+  char bytes[kLongestNameCode];
+  std::uint8_t size;
+};
+
+constexpr std::array<packed_entry, 256> pack_table() {
+  std::array<packed_entry, 256> packed{};
+  for (std::size_t code = 0; code < 256; ++code) {
+    const std::string_view entry = kTable[code];
+    for (std::size_t i = 0; i < kLongestNameCode; ++i) {
+      packed[code].bytes[i] = i < entry.size() ? entry[i] : ' ';
+    }
+    packed[code].size = static_cast<std::uint8_t>(entry.size());
+  }
+  return packed;
+}
+constexpr std::array<packed_entry, 256> kPacked = pack_table();
+
 }  // namespace
 
 const std::array<std::string_view, 256>& name_code_table() { return kTable; }
 
-std::string decode_name(const unsigned char* codes, std::size_t n,
+std::size_t decode_name(const unsigned char* codes, std::size_t n, char* text,
                         std::size_t capacity) {
-  std::string text;
-  text.reserve(n * kLongestNameCode);
-  for (std::size_t i = 0; i < n; ++i) text += kTable[codes[i]];
-  // No Shift-JIS trail byte is 0x20, so trimming never splits a character.
-  while (!text.empty() && text.back() == ' ') text.pop_back();
+  // Trailing blanks are trailing blank codes (see entries_trim_whole).
+  while (n > 0 && kTable[codes[n - 1]] == " ") --n;
   // Room for the terminator of a fixed-size field: at most capacity - 1.
   const std::size_t limit = capacity > 0 ? capacity - 1 : 0;
-  if (text.size() > limit) text.resize(limit);
-  return text;
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < n && size < limit; ++i) {
+    const packed_entry& entry = kPacked[codes[i]];
+    if (limit - size >= kLongestNameCode) {
+      // The bytes past the entry are overwritten by the next or lie past
+      // the end.
+      std::memcpy(text + size, entry.bytes, kLongestNameCode);
+      size += entry.size;
+    } else {
+      for (std::size_t k = 0; k < entry.size && size < limit; ++k) {
+        text[size++] = entry.bytes[k];
+      }
+    }
+  }
+  return size;
 }
 
 }  // namespace bondscope

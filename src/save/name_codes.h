@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace bondscope {
@@ -17,10 +16,11 @@ inline constexpr std::size_t kLongestNameCode = 4;
 /// character of their own read as the geta mark (0x81 0xAC).
 const std::array<std::string_view, 256>& name_code_table();
 
-/// Decodes `n` name codes into Shift-JIS text: the table entries of the
-/// codes in order, with trailing ASCII blanks removed, cut to at most
-/// `capacity` - 1 bytes (`capacity` >= 1).
-std::string decode_name(const unsigned char* codes, std::size_t n,
+/// Decodes `n` name codes into Shift-JIS text written at `text`: the table
+/// entries of the codes in order, with trailing ASCII blanks removed, cut to
+/// at most `capacity` - 1 bytes (`capacity` >= 1).  Returns the number of
+/// bytes written; `text` must have room for `capacity` - 1.
+std::size_t decode_name(const unsigned char* codes, std::size_t n, char* text,
                         std::size_t capacity);
 
 }  // namespace bondscope

@@ -107,7 +107,9 @@ std::string repeat(const std::string& s, int n) {
 
 std::string decode(const std::vector<unsigned char>& codes,
                    std::size_t capacity = 256) {
-  return decode_name(codes.data(), codes.size(), capacity);
+  std::string text(capacity, '\0');
+  text.resize(decode_name(codes.data(), codes.size(), text.data(), capacity));
+  return text;
 }
 
 TEST(NameCodesTest, EveryCode) {

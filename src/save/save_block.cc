@@ -9,7 +9,6 @@ namespace bondscope {
 namespace {
 
 constexpr std::size_t kTitleOffset = 0x004;
-constexpr std::size_t kTitleSize = 64;
 constexpr std::size_t kFirstRecordOffset = 0x254;
 constexpr std::size_t kRecordSize = 132;
 constexpr std::size_t kTalkPointsOffset = 0xDA7;
@@ -24,7 +23,6 @@ constexpr std::size_t kSpirit = 0x05;
 constexpr std::size_t kSpeed = 0x06;
 constexpr std::size_t kLuck = 0x07;
 constexpr std::size_t kName = 0x10;
-constexpr std::size_t kNameCodes = 12;
 constexpr std::size_t kHp = 0x2C;
 constexpr std::size_t kMp = 0x30;
 constexpr std::size_t kExp = 0x3C;
@@ -33,8 +31,7 @@ static_assert(kFirstRecordOffset + kPartySize * kRecordSize <=
               kTalkPointsOffset);
 static_assert(kBattlePointsOffset + kAffectionCount <= kSaveBlockSize);
 
-character_entry decode_character(const unsigned char* record) {
-  character_entry c;
+void decode_character(const unsigned char* record, character_entry& c) {
   // The first 0xFF ends the name; a name that fills all 12 codes has none.
   const unsigned char* codes = record + kName;
   const void* stop = std::memchr(codes, 0xFF, kNameCodes);
@@ -42,7 +39,7 @@ character_entry decode_character(const unsigned char* record) {
       stop ? static_cast<std::size_t>(static_cast<const unsigned char*>(stop) -
                                       codes)
            : kNameCodes;
-  c.name = decode_name(codes, n, kNameCapacity);
+  c.name.set_size(decode_name(codes, n, c.name.storage(), kLongestName + 1));
   c.level = read_u8(record, kLevel);
   c.strength = read_u8(record, kStrength);
   c.vitality = read_u8(record, kVitality);
@@ -53,7 +50,6 @@ character_entry decode_character(const unsigned char* record) {
   c.hp = read_u16le(record, kHp);
   c.mp = read_u16le(record, kMp);
   c.exp = read_u32le(record, kExp);
-  return c;
 }
 
 }  // namespace
@@ -67,10 +63,11 @@ save_summary decode_save_block(
       zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) -
                                       title)
            : kTitleSize;
-  s.title.assign(reinterpret_cast<const char*>(title), title_length);
+  std::memcpy(s.title.storage(), title, kTitleSize);
+  s.title.set_size(title_length);
   for (std::size_t i = 0; i < kPartySize; ++i) {
-    s.characters[i] =
-        decode_character(block.data() + kFirstRecordOffset + kRecordSize * i);
+    decode_character(block.data() + kFirstRecordOffset + kRecordSize * i,
+                     s.characters[i]);
   }
   for (std::size_t k = 0; k < kAffectionCount; ++k) {
     s.talk_points[k] = read_u8(block.data(), kTalkPointsOffset + k);

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
+
+#include "save/inline_text.h"
+#include "save/name_codes.h"
 
 namespace bondscope {
 
@@ -20,6 +22,10 @@ inline constexpr std::array<unsigned char, 10> kSaveSignature = {
 inline constexpr std::size_t kSaveBlockSize = 8192;
 inline constexpr std::size_t kPartySize = 9;
 inline constexpr std::size_t kAffectionCount = 4;
+/// A title takes at most 64 bytes; a name, 12 codes, at most 48.
+inline constexpr std::size_t kTitleSize = 64;
+inline constexpr std::size_t kNameCodes = 12;
+inline constexpr std::size_t kLongestName = kNameCodes * kLongestNameCode;
 
 /// The party slot of the character behind each affection index 0-3.
 inline constexpr std::array<std::size_t, kAffectionCount> kAffectionOrder = {
@@ -36,7 +42,7 @@ inline constexpr std::array<std::size_t, kAffectionCount> kAffectionOrder = {
 ///   +0x2C  2  hp           +0x30  2  mp
 ///   +0x3C  4  experience
 struct character_entry {
-  std::string name;  ///< Shift-JIS, at most kNameCapacity - 1 bytes
+  inline_text<kLongestName> name;  ///< Shift-JIS
   std::int32_t level = 0;
   std::int32_t hp = 0;
   std::int32_t mp = 0;
@@ -49,9 +55,6 @@ struct character_entry {
   std::int32_t luck = 0;
 };
 
-/// Capacity of a decoded character name, terminator included.
-inline constexpr std::size_t kNameCapacity = 256;
-
 /// What one save block holds.
 ///
 /// Block layout (offsets from the signature's first byte):
@@ -62,7 +65,7 @@ inline constexpr std::size_t kNameCapacity = 256;
 ///   0xDF4    4  battle points, one byte per affection index
 /// Bytes not listed are not read.
 struct save_summary {
-  std::string title;  ///< at most 64 bytes, up to the first zero byte
+  inline_text<kTitleSize> title;  ///< up to the first zero byte
   std::array<character_entry, kPartySize> characters;
   std::array<std::int32_t, kAffectionCount> talk_points{};
   std::array<std::int32_t, kAffectionCount> battle_points{};

@@ -82,7 +82,7 @@ class line_reader {
   }
 
   // `name`, padded with blanks to 12 bytes when it is shorter.
-  void name(const std::string& name) {
+  void name(std::string_view name) {
     literal(name, "a line does not start with its character's name");
     for (std::size_t n = name.size(); n < 12; ++n) {
       literal(" ", "a name is not padded to 12 bytes");
@@ -124,7 +124,7 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
-void check_title_line(std::string_view line, const std::string& title) {
+void check_title_line(std::string_view line, std::string_view title) {
   if (line.size() != title.size() + 2 || line.front() != '[' ||
       line.back() != ']') {
     fail("the title line is not the title in square brackets");
@@ -215,7 +215,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input,
       fail("an affection figure out of range");
     }
   }
-  if (s.title.size() > 64 || s.title.find('\0') != std::string::npos) {
+  if (s.title.size() > 64 ||
+      s.title.view().find('\0') != std::string_view::npos) {
     fail("a title longer than 64 bytes or holding a zero byte");
   }
 
