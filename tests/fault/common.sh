@@ -10,6 +10,24 @@ skip() {
   exit 77
 }
 
+# fail REASON: reports a mishandled run: the case ($what), the run's status
+# ($status) and, for the first ten, its standard error (err.txt) and the
+# call strace failed in it (trace.txt, where there is one).  The script
+# ends with status 1 when $failures is not 0.
+failures=0
+fail() {
+  failures=$((failures + 1))
+  printf 'FAILED: %s: %s\n' "$what" "$1"
+  if [ "$failures" -le 10 ]; then
+    printf '  status %s; standard error:\n' "$status"
+    head -c 2000 err.txt | sed 's/^/    /'
+    if [ -f trace.txt ]; then
+      grep -F '(INJECTED)' trace.txt | head -n 1 | sed 's/^/  injected: /'
+    fi
+  fi
+  return 0
+}
+
 absolute() {
   case $1 in
     /*) printf '%s\n' "$1" ;;

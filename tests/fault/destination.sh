@@ -55,16 +55,6 @@ run() {
   status=$?
 }
 
-failures=0
-fail() {
-  failures=$((failures + 1))
-  printf 'FAILED: %s: %s\n' "$what" "$1"
-  if [ "$failures" -le 10 ]; then
-    printf '  status %s; standard error:\n' "$status"
-    sed 's/^/    /' err.txt
-    grep -F '(INJECTED)' trace.txt | head -n 1 | sed 's/^/  injected: /'
-  fi
-}
 
 # check KIND CALL: the checks above for the run just made, in which CALL
 # (or nothing, when empty) was failed.

@@ -59,15 +59,6 @@ full_report source.bin
 lines_per_save=$(($(wc -l <full.txt) / saves))
 save_at() { echo $((first + $1 * mib)); }
 
-failures=0
-fail() {
-  failures=$((failures + 1))
-  printf 'FAILED: %s: %s\n' "$what" "$1"
-  if [ "$failures" -le 10 ]; then
-    printf '  status %s; standard error:\n' "$status"
-    head -c 500 err.txt | sed 's/^/    /'
-  fi
-}
 
 started=$SECONDS
 

@@ -37,6 +37,7 @@ const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { sjis, expectations, pageLayout, expectLayoutOf } = require('./expected.js');
 const { makeArchives } = require('./archives.js');
+const { steps } = require('./steps.js');
 const {
   accessibilityViolations,
   serveSite,
@@ -150,17 +151,7 @@ async function main() {
     return page;
   };
 
-  let passed = 0;
-  let failed = 0;
-  const step = async (name, body) => {
-    try {
-      await body();
-      passed += 1;
-    } catch (error) {
-      failed += 1;
-      console.log(`FAILED ${name}\n  ${String(error.stack).replace(/\n/g, '\n  ')}`);
-    }
-  };
+  const { step, finish } = steps();
 
   const sampleTimes = [];
   try {
@@ -498,8 +489,7 @@ async function main() {
     assert.deepEqual(foreign, []);
   });
 
-  console.log(`${passed} passed, ${failed} failed`);
-  process.exitCode = failed === 0 ? 0 : 1;
+  finish();
 }
 
 main().catch((error) => {

@@ -41,6 +41,7 @@ const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { accessibilityViolations, serveSite, launch, open, waitForScan, expectScan, give } = require('./harness.js');
+const { steps } = require('./steps.js');
 
 function parseArguments(argv) {
   const options = { chromium: '/usr/bin/chromium' };
@@ -114,17 +115,7 @@ async function main() {
   const stores = () => page.evaluate(async () => (await caches.keys()).sort());
   const version = (dir) => /const kVersion = '([0-9a-f]+)'/.exec(fs.readFileSync(path.join(dir, 'sw.js'), 'utf8'))[1];
 
-  let passed = 0;
-  let failed = 0;
-  const step = async (name, body) => {
-    try {
-      await body();
-      passed += 1;
-    } catch (error) {
-      failed += 1;
-      console.log(`FAILED ${name}\n  ${String(error.stack).replace(/\n/g, '\n  ')}`);
-    }
-  };
+  const { step, finish } = steps();
   const card = options.sample;
   const several = path.join(options.work, 'several.bin');
   const made = spawnSync(options.bsfixture, [several, path.join(__dirname, 'fixtures', 'several.recipe')]);
@@ -318,8 +309,7 @@ async function main() {
     );
   });
 
-  console.log(`${passed} passed, ${failed} failed`);
-  process.exitCode = failed === 0 ? 0 : 1;
+  finish();
 }
 
 main().catch((error) => {

@@ -27,6 +27,7 @@ const { pathToFileURL } = require('node:url');
 const { sjis, expectations, pageLayout, expectLayoutOf } = require('./expected.js');
 const { serve, serveSite, pageState } = require('./harness.js');
 const { startDriver, newSession } = require('./webdriver.js');
+const { steps } = require('./steps.js');
 
 function parseArguments(argv) {
   const options = {};
@@ -145,17 +146,7 @@ async function main() {
   const card = work('card.mcr');
   const fileUrl = pathToFileURL(options.page).href;
 
-  let passed = 0;
-  let failed = 0;
-  const step = async (name, body) => {
-    try {
-      await body();
-      passed += 1;
-    } catch (error) {
-      failed += 1;
-      console.log(`FAILED ${name}\n  ${String(error.stack).replace(/\n/g, '\n  ')}`);
-    }
-  };
+  const { step, finish } = steps();
 
   // The checks made on the page from disk and served alike.
   // From disk, WebKit's worker cannot read a picked file: the page reads it
@@ -368,8 +359,7 @@ async function main() {
     await server.close();
   }
 
-  console.log(`webkit: ${passed} passed, ${failed} failed, in ${((Date.now() - started) / 1000).toFixed(1)} s`);
-  process.exitCode = failed === 0 ? 0 : 1;
+  finish('webkit: ', `, in ${((Date.now() - started) / 1000).toFixed(1)} s`);
 }
 
 main().catch((error) => {
