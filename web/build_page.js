@@ -3,7 +3,7 @@
 // disk (file://) with no server and no network:
 //
 //   node build_page.js --template page.html --style style.css
-//       --scripts "strings.js app.js" --worker-scripts "glue.js core.js worker.js"
+//       --scripts "strings.js;texts.js" --worker-scripts "glue.js;core.js;worker.js"
 //       --wasm program.wasm --out bondscope.html [--max-bytes N]
 //       [--strip-comments DIR --acorn ACORN_MODULE]
 //
@@ -68,7 +68,7 @@ function withoutComments(text) {
 
 function joined(list) {
   return list
-    .split(/\s+/)
+    .split(';') // a CMake list: file names may hold blanks
     .filter(Boolean)
     .map((file) => {
       const text = fs.readFileSync(file, 'utf8');

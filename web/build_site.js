@@ -3,7 +3,7 @@
 // page installs as an app and works with no network.
 //
 //   node build_site.js --page bondscope.html --manifest manifest.webmanifest
-//       --sw sw.js --files "icon.svg icon-192.png icon-512.png" --out DIR
+//       --sw sw.js --files "icon.svg;icon-192.png;icon-512.png" --out DIR
 //       [--max-page-bytes N] [--max-site-bytes N]
 //
 // DIR gets, and holds nothing else:
@@ -50,7 +50,7 @@ function main() {
     ['index.html', page],
     ['manifest.webmanifest', fs.readFileSync(options.manifest)],
   ]);
-  for (const file of options.files.split(/\s+/).filter(Boolean)) {
+  for (const file of options.files.split(';').filter(Boolean)) {
     files.set(path.basename(file), fs.readFileSync(file));
   }
   const digest = crypto.createHash('sha256');

@@ -41,6 +41,29 @@ function parseArguments(argv) {
   return options;
 }
 
+// Browsers, and node from 21 on, inflate raw deflate data (a zip member's)
+// with DecompressionStream('deflate-raw'); Debian 12's node (18) knows only
+// 'deflate' and 'gzip'.  There the check lends it node's own raw inflater,
+// so that the page's entry point reads zipped cards under every node the
+// test command meets (the browser tests use each browser's own).
+(() => {
+  try {
+    new DecompressionStream('deflate-raw');
+    return;
+  } catch {}
+  const { Duplex } = require('node:stream');
+  const zlib = require('node:zlib');
+  const Native = globalThis.DecompressionStream;
+  globalThis.DecompressionStream = class DecompressionStream {
+    constructor(format) {
+      if (format !== 'deflate-raw') return new Native(format);
+      const { readable, writable } = Duplex.toWeb(zlib.createInflateRaw());
+      this.readable = readable;
+      this.writable = writable;
+    }
+  };
+})();
+
 const options = parseArguments(process.argv.slice(2));
 const fixtureDir = path.join(__dirname, 'fixtures');
 

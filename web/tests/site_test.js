@@ -80,7 +80,7 @@ function changedSite() {
     '--sw',
     options['sw-template'],
     '--files',
-    icons.map((name) => path.join(options.site, name)).join(' '),
+    icons.map((name) => path.join(options.site, name)).join(';'),
     '--out',
     dir,
   ]);
