@@ -28,6 +28,38 @@ fail() {
   return 0
 }
 
+# fail_calls_in_turn LABEL CASE: after a clean run of CASE, whose trace
+# (strace -P on the file under test) is in clean-trace.txt, fails each call
+# it made there, by name, the 1st, 2nd, ... time in turn with EIO: `run CASE
+# -e inject=...`, then `check CASE CALL`, until a run no longer makes that
+# many.  Calls that fail in every run already (`always`) are passed over.
+# Counts the runs in total_runs and leaves "CALL xN" per call in `summary`.
+fail_calls_in_turn() {
+  local label=$1 case=$2 call n limit calls
+  mapfile -t calls < <(sed -nE 's/^[0-9]+ +([a-z0-9_]+)\(.*/\1/p' clean-trace.txt | sort -u)
+  summary=()
+  for call in "${calls[@]}"; do
+    [[ " ${always[*]} " == *" inject=$call:"* ]] && continue
+    # Enough for every call the clean run made and a few retries; a loop
+    # that goes on past it is a program that retries for ever.
+    limit=$(($(grep -cE "^[0-9]+ +$call\(" clean-trace.txt) * 2 + 10))
+    n=1
+    while :; do
+      what="$label, $call number $n failing with EIO"
+      run "$case" -e inject="$call:error=EIO:when=$n"
+      total_runs=$((total_runs + 1))
+      grep -qE "^[0-9]+ +$call\(.*\(INJECTED\)" trace.txt || break
+      check "$case" "$call"
+      if [ "$n" -ge "$limit" ]; then
+        fail "still making $call calls after $limit failures"
+        break
+      fi
+      n=$((n + 1))
+    done
+    summary+=("$call x$((n - 1))")
+  done
+}
+
 absolute() {
   case $1 in
     /*) printf '%s\n' "$1" ;;

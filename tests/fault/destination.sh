@@ -108,7 +108,7 @@ check() {
 # inject_each_call LABEL KIND NEEDED...: every call on the destination
 # failing in turn; the clean run must make each NEEDED call.
 inject_each_call() {
-  local label=$1 kind=$2 call n limit needed summary calls
+  local label=$1 kind=$2 needed calls
   shift 2
   what="$label $kind, no injection"
   run "$kind"
@@ -122,25 +122,7 @@ inject_each_call() {
       exit 1
     fi
   done
-  summary=()
-  for call in "${calls[@]}"; do
-    [[ " ${always[*]} " == *" inject=$call:"* ]] && continue
-    limit=$(($(grep -cE "^[0-9]+ +$call\(" clean-trace.txt) * 2 + 10))
-    n=1
-    while :; do
-      what="$label $kind, $call number $n failing with EIO"
-      run "$kind" -e inject="$call:error=EIO:when=$n"
-      total_runs=$((total_runs + 1))
-      grep -qE "^[0-9]+ +$call\(.*\(INJECTED\)" trace.txt || break
-      check "$kind" "$call"
-      if [ "$n" -ge "$limit" ]; then
-        fail "still making $call calls after $limit failures"
-        break
-      fi
-      n=$((n + 1))
-    done
-    summary+=("$call x$((n - 1))")
-  done
+  fail_calls_in_turn "$label $kind" "$kind"
   printf '%-6s %-8s %s\n' "$label" "$kind:" "${summary[*]}"
 }
 

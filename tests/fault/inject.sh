@@ -136,7 +136,7 @@ check() {
 # inject_each_call LABEL NEEDED...: every scenario on the card in use, every
 # call failing in turn; a clean "file" run must make each NEEDED call.
 inject_each_call() {
-  local label=$1 scenario call n limit needed summary calls
+  local label=$1 scenario needed calls
   shift
   for scenario in file stdout same same-out; do
     # The system calls this scenario makes on the card and the report, from a
@@ -155,30 +155,7 @@ inject_each_call() {
         fi
       done
     fi
-    summary=()
-    for call in "${calls[@]}"; do
-      # A call that fails in every run already is not failed once more.
-      [[ " ${always[*]} " == *" inject=$call:"* ]] && continue
-      # Enough for every call the clean run made and a few retries; a loop
-      # that goes on past it is a program that retries for ever.
-      limit=$(($(grep -cE "^[0-9]+ +$call\(" clean-trace.txt) * 2 + 10))
-      n=1
-      while :; do
-        what="$scenario, $call number $n failing with EIO"
-        run "$scenario" -e inject="$call:error=EIO:when=$n"
-        total_runs=$((total_runs + 1))
-        if ! grep -qE "^[0-9]+ +$call\(.*\(INJECTED\)" trace.txt; then
-          break
-        fi
-        check "$scenario"
-        if [ "$n" -ge "$limit" ]; then
-          fail "still making $call calls after $limit failures"
-          break
-        fi
-        n=$((n + 1))
-      done
-      summary+=("$call x$((n - 1))")
-    done
+    fail_calls_in_turn "$scenario" "$scenario"
     printf '%-6s %-8s %s\n' "$label" "$scenario:" "${summary[*]}"
   done
 }
